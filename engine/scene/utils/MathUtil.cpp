@@ -1,0 +1,52 @@
+#include "engine/scene/utils/MathUtil.h"
+
+#include <cmath>
+
+#include "engine/render/errors/AbstractClassError.h"
+
+namespace engine::utils {
+
+MathUtil::MathUtil() {
+    throw errors::AbstractClassError();
+}
+
+geom::Point* MathUtil::intersectLineWithXYPlane(const geom::Vector3D& a, const geom::Vector3D& b,
+                                                geom::Point* result) {
+    const double lambda = -a.z / (b.z - a.z);
+    result->setTo(a.x + lambda * (b.x - a.x), a.y + lambda * (b.y - a.y));
+    return result;
+}
+
+geom::Point MathUtil::intersectLineWithXYPlane(const geom::Vector3D& a, const geom::Vector3D& b) {
+    geom::Point result;
+    intersectLineWithXYPlane(a, b, &result);
+    return result;
+}
+
+double MathUtil::normalizeAngle(double angle) {
+    angle = std::fmod(angle, TWO_PI);
+    if (angle < -std::numbers::pi) angle += TWO_PI;
+    if (angle > std::numbers::pi) angle -= TWO_PI;
+    return angle;
+}
+
+double MathUtil::clamp(double value, double min, double max) {
+    if (value < min) return min;
+    if (value > max) return max;
+    return value;
+}
+
+int32_t getNextPowerOfTwo(double number) {
+    const bool whole32 = number == std::floor(number) && number > 0 && number <= 2147483647.0;
+    if (whole32) {
+        const auto n = static_cast<int64_t>(number);
+        if ((n & (n - 1)) == 0) return static_cast<int32_t>(n);
+    }
+    // Beyond 2^30 the next power leaves the 32-bit range: answer the largest one there is.
+    if (number > 1073741824.0) return 1073741824;
+    int32_t result = 1;
+    while (result < number - 0.000000001) result *= 2;
+    return result;
+}
+
+}  // namespace engine::utils

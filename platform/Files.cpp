@@ -1,0 +1,125 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/Trace.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path>& storageOverride() {
+    static std::optional<fs::path> dir;
+    return dir;
+}
+
+std::optional<fs::path>& applicationOverride() {
+    static std::optional<fs::path> dir;
+    return dir;
+}
+
+fs::path defaultStorage() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "delvaroon";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "delvaroon";
+    return fs::temp_directory_path() / "delvaroon";
+}
+
+fs::path executableDirectory() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+bool writeAll(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path Files::storageDirectory() {
+    fs::path dir = storageOverride().value_or(defaultStorage());
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+void Files::setStorageDirectory(fs::path directory) {
+    storageOverride() = std::move(directory);
+}
+
+fs::path Files::applicationDirectory() {
+    if (applicationOverride()) return *applicationOverride();
+    return executableDirectory();
+}
+
+void Files::setApplicationDirectory(fs::path directory) {
+    applicationOverride() = std::move(directory);
+}
+
+std::optional<std::string> Files::readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::vector<uint8_t>> Files::readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}
+
+bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+
+    std::random_device random;
+    const fs::path temp = path.string() + ".tmp" + std::to_string(random() % 1000000);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        trace("Files.writeAtomic(): cannot create " + temp.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) {
+        trace("Files.writeAtomic(): cannot write " + temp.string() + ": " + std::strerror(errno));
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        trace("Files.writeAtomic(): cannot replace " + path.string() + ": " + ec.message());
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool Files::writeAtomic(const fs::path& path, std::string_view text) {
+    return writeAtomic(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace platform

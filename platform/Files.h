@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The application's directories and whole-file access.
+class Files {
+public:
+    // Where saved files live: $XDG_DATA_HOME/delvaroon (or ~/.local/share/
+    // delvaroon), unless set (the --data-dir option). Created on first use.
+    static std::filesystem::path storageDirectory();
+    static void setStorageDirectory(std::filesystem::path directory);
+
+    // The installation directory, where "assets/" lives: beside the
+    // executable's build tree by default, or set by --assets-dir.
+    static std::filesystem::path applicationDirectory();
+    static void setApplicationDirectory(std::filesystem::path directory);
+
+    static std::optional<std::string> readText(const std::filesystem::path& path);
+    static std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path);
+
+    // Writes the whole file through a temporary file in the same folder that
+    // is flushed to disk and renamed over the old one: a crash leaves either
+    // the old or the new contents, never a torn file. Answers false (and
+    // leaves the old file untouched) when anything fails.
+    static bool writeAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+    static bool writeAtomic(const std::filesystem::path& path, std::string_view text);
+};
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+#include "platform/Runner.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <cstdlib>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Timers.h"
+#include "platform/Trace.h"
+
+namespace platform {
+
+namespace {
+
+bool parseInt(const std::string& text, int& out) {
+    const auto* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::string RunnerOptions::usage() {
+    return "Usage: delvaroon [options]\n"
+           "  --headless          no visible window (offscreen video, dummy audio)\n"
+           "  --frames N          stop after N frames\n"
+           "  --screenshot FILE   write the last frame to FILE (PNG)\n"
+           "  --fixed-step        advance the clock by exactly one frame per frame\n"
+           "  --size WxH          window size in pixels (default 640x960)\n"
+           "  --data-dir DIR      where saved files live (default $XDG_DATA_HOME/delvaroon)\n"
+           "  --assets-dir DIR    the installation directory holding assets/\n"
+           "  --help              this text\n";
+}
+
+std::optional<RunnerOptions> RunnerOptions::parse(const std::vector<std::string>& args,
+                                                  std::string& error) {
+    RunnerOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            options.stage.headless = true;
+        } else if (arg == "--fixed-step") {
+            options.fixedStep = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--frames") {
+            if (!value(v)) return std::nullopt;
+            if (!parseInt(v, options.frames) || options.frames < 0) {
+                error = "--frames needs a whole number >= 0, not " + v;
+                return std::nullopt;
+            }
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return std::nullopt;
+            options.screenshot = v;
+        } else if (arg == "--size") {
+            if (!value(v)) return std::nullopt;
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parseInt(v.substr(0, x), w) ||
+                !parseInt(v.substr(x + 1), h) || w <= 0 || h <= 0) {
+                error = "--size needs WIDTHxHEIGHT, not " + v;
+                return std::nullopt;
+            }
+            options.stage.width = w;
+            options.stage.height = h;
+        } else if (arg == "--data-dir") {
+            if (!value(v)) return std::nullopt;
+            options.dataDir = v;
+        } else if (arg == "--assets-dir") {
+            if (!value(v)) return std::nullopt;
+            options.assetsDir = v;
+        } else {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+Runner::Runner(RunnerOptions options) : mOptions(std::move(options)) {}
+
+int Runner::run(const std::function<void(NativeStage&)>& start) {
+    if (mOptions.stage.headless) {
+        // Only where the caller has not chosen a driver of its own.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (mOptions.dataDir) Files::setStorageDirectory(*mOptions.dataDir);
+    if (mOptions.assetsDir) Files::setApplicationDirectory(*mOptions.assetsDir);
+    if (mOptions.fixedStep) Clock::setManual(true);
+
+    if (!mStage.open(mOptions.stage)) return 1;
+    if (start) start(mStage);
+
+    int frameCount = 0;
+    double nextFrame = Clock::now();
+    while (!mStage.quitRequested() && (mOptions.frames < 0 || frameCount < mOptions.frames)) {
+        const bool last = mOptions.frames >= 0 && frameCount + 1 == mOptions.frames;
+        frame(last);
+        ++frameCount;
+
+        const double interval = 1000.0 / mStage.frameRate();
+        if (mOptions.fixedStep) {
+            Clock::advance(interval);
+        } else {
+            nextFrame += interval;
+            const double wait = nextFrame - Clock::now();
+            if (wait > 0)
+                SDL_Delay(static_cast<Uint32>(wait));
+            else
+                nextFrame = Clock::now();  // fell behind: don't try to catch up
+        }
+    }
+
+    int code = 0;
+    if (!mOptions.screenshot.empty()) {
+        if (!mStage.hasCapture()) {
+            trace("Runner: no frame was drawn, no screenshot written");
+            code = 1;
+        } else if (savePng(mOptions.screenshot, mStage.capture())) {
+            trace("Runner: screenshot written to " + mOptions.screenshot.string());
+        } else {
+            code = 1;
+        }
+    }
+    mStage.close();
+    return code;
+}
+
+void Runner::frame(bool last) {
+    mStage.pumpEvents();
+    runDueTimers();
+    const bool capture = last && !mOptions.screenshot.empty();
+    if (capture) mStage.requestCapture();
+    const uint64_t mark = mStage.presentCount();
+    NativeEvent enterFrame;
+    enterFrame.type = NativeEventType::ENTER_FRAME;
+    mStage.dispatch(enterFrame);
+    if (!mStage.presentedSince(mark)) {
+        mStage.clearToColor();
+        mStage.present();
+    }
+}
+
+}  // namespace platform

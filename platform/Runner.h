@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/NativeStage.h"
+
+namespace platform {
+
+// What the game binary accepts on its command line.
+struct RunnerOptions {
+    StageOptions stage;
+    int frames = -1;  // stop after this many frames; -1: run until closed
+    std::filesystem::path screenshot;
+    bool fixedStep = false;  // every frame advances the clock by one frame interval
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> assetsDir;
+    bool help = false;
+
+    // Parses argv; on a bad option answers nullopt and fills `error`.
+    static std::optional<RunnerOptions> parse(const std::vector<std::string>& args,
+                                              std::string& error);
+    static std::string usage();
+};
+
+// The main loop: one pass per frame interval reads input, runs due timers
+// and raises "enterFrame" on the native stage. When nothing presented a
+// frame, the stage is cleared to its colour and shown, so a bare stage still
+// draws.
+class Runner {
+public:
+    explicit Runner(RunnerOptions options);
+
+    // Opens the stage, calls `start` once, then loops until the window is
+    // closed or the frame limit is reached. Answers the process exit code.
+    int run(const std::function<void(NativeStage&)>& start);
+
+    NativeStage& stage() { return mStage; }
+    const RunnerOptions& options() const { return mOptions; }
+
+private:
+    void frame(bool last);
+
+    RunnerOptions mOptions;
+    NativeStage mStage;
+};
+
+}  // namespace platform

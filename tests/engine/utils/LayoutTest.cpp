@@ -1,0 +1,123 @@
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/utils/Align.h"
+#include "engine/scene/utils/MathUtil.h"
+#include "engine/scene/utils/RectangleUtil.h"
+#include "platform/Errors.h"
+
+using namespace engine::utils;
+using engine::geom::Matrix;
+using engine::geom::Rectangle;
+
+namespace {
+void expectRect(const Rectangle& r, double x, double y, double w, double h) {
+    EXPECT_NEAR(r.x, x, 1e-9);
+    EXPECT_NEAR(r.y, y, 1e-9);
+    EXPECT_NEAR(r.width, w, 1e-9);
+    EXPECT_NEAR(r.height, h, 1e-9);
+}
+}  // namespace
+
+TEST(RectangleUtil, FitInEveryScaleMode) {
+    const Rectangle stage(0, 0, 480, 320), screen(0, 0, 1024, 768);
+    expectRect(RectangleUtil::fit(stage, screen, "showAll"), 0, 42.666666666666664, 1024,
+               682.6666666666666);
+    expectRect(RectangleUtil::fit(stage, screen, "showAll", true), 32, 64, 960, 640);
+    expectRect(RectangleUtil::fit(stage, screen, "noBorder"), -64, 0, 1152, 768);
+    expectRect(RectangleUtil::fit(stage, screen, "none"), 272, 224, 480, 320);
+    expectRect(RectangleUtil::fit(stage, screen, "none", true), 272, 224, 480, 320);
+
+    Rectangle result(1, 2, 3, 4);
+    try {
+        RectangleUtil::fit(stage, screen, "ShowAll", false, &result);
+        FAIL();
+    } catch (const platform::ArgumentError& e) {
+        EXPECT_EQ(e.message(), "Invalid scaleMode: ShowAll");
+    }
+    expectRect(result, 1, 2, 3, 4);  // nothing written
+}
+
+TEST(RectangleUtil, PixelPerfectFactors) {
+    // factor = into / rectangle (square rectangles of size 100 make the factor plain).
+    struct Case {
+        double factor;
+        const char* mode;
+        double expected;
+    };
+    const Case cases[] = {
+        {1.3, "noBorder", 2},      {0.6, "noBorder", 1},       {0.5, "noBorder", 1},
+        {0.3, "noBorder", 1 / 3.}, {0.25, "noBorder", 1 / 3.}, {2.7, "showAll", 2},
+        {0.6, "showAll", 0.5},     {0.3, "showAll", 0.25},     {0.25, "showAll", 0.25}};
+    for (const auto& c : cases) {
+        const auto r =
+            RectangleUtil::fit(Rectangle(0, 0, 100, 100),
+                               Rectangle(0, 0, 100 * c.factor, 100 * c.factor), c.mode, true);
+        EXPECT_NEAR(r.width / 100, c.expected, 1e-9) << c.factor << " " << c.mode;
+    }
+    // A zero-sized target must not hang the search.
+    const auto zero =
+        RectangleUtil::fit(Rectangle(0, 0, 100, 100), Rectangle(0, 0, 0, 0), "showAll", true);
+    EXPECT_EQ(zero.width, 0);
+}
+
+TEST(RectangleUtil, IntersectNormalizeAndBounds) {
+    expectRect(RectangleUtil::intersect(Rectangle(0, 0, 10, 10), Rectangle(10, 0, 5, 5)), 10, 0, 0,
+               5);
+    expectRect(RectangleUtil::intersect(Rectangle(0, 0, 10, 10), Rectangle(11, 0, 5, 5)), 0, 0, 0,
+               0);
+
+    Rectangle r(10, 10, -4, 6);
+    RectangleUtil::normalize(r);
+    expectRect(r, 6, 10, 4, 6);
+
+    Matrix rotation;
+    rotation.rotate(std::numbers::pi / 2);
+    const auto atOrigin = RectangleUtil::getBounds(Rectangle(0, 0, 10, 20), rotation);
+    const auto elsewhere = RectangleUtil::getBounds(Rectangle(100, 100, 10, 20), rotation);
+    expectRect(atOrigin, -20, 0, 20, 10);
+    EXPECT_EQ(atOrigin, elsewhere);
+}
+
+TEST(MathUtil, AnglesClampAndPowersOfTwo) {
+    const double pi = std::numbers::pi;
+    EXPECT_NEAR(MathUtil::normalizeAngle(3 * pi / 2), -pi / 2, 1e-12);
+    EXPECT_NEAR(MathUtil::normalizeAngle(-3 * pi / 2), pi / 2, 1e-12);
+    EXPECT_NEAR(std::fabs(MathUtil::normalizeAngle(7 * pi)), pi, 1e-9);
+    EXPECT_EQ(MathUtil::normalizeAngle(0), 0);
+    EXPECT_EQ(MathUtil::normalizeAngle(pi), pi);
+
+    EXPECT_EQ(MathUtil::clamp(5, 0, 3), 3);
+    EXPECT_EQ(MathUtil::clamp(-1, 0, 3), 0);
+    EXPECT_EQ(MathUtil::clamp(2, 0, 3), 2);
+    EXPECT_TRUE(std::isnan(MathUtil::clamp(NAN, 0, 3)));
+
+    const std::pair<double, int> powers[] = {{1, 1}, {3, 4},  {64, 64},         {100.5, 128},
+                                             {0, 1}, {-5, 1}, {2.0000000001, 2}};
+    for (const auto& [n, p] : powers) EXPECT_EQ(getNextPowerOfTwo(n), p) << n;
+    EXPECT_EQ(getNextPowerOfTwo(5e9), 1073741824);
+
+    EXPECT_NEAR(deg2rad(180), pi, 1e-15);
+    EXPECT_NEAR(rad2deg(pi), 180, 1e-12);
+
+    const auto hit = MathUtil::intersectLineWithXYPlane({0, 0, -1}, {2, 4, 1});
+    EXPECT_DOUBLE_EQ(hit.x, 1);
+    EXPECT_DOUBLE_EQ(hit.y, 2);
+}
+
+TEST(Align, ValidNamesAndStaticOnlyClasses) {
+    EXPECT_TRUE(HAlign::isValid("center"));
+    EXPECT_FALSE(HAlign::isValid("middle"));
+    EXPECT_TRUE(VAlign::isValid("center"));
+    EXPECT_TRUE(VAlign::isValid("bottom"));
+    EXPECT_FALSE(ScaleMode::isValid("ShowAll"));
+    EXPECT_TRUE(ScaleMode::isValid("noBorder"));
+    EXPECT_THROW(RectangleUtil(), engine::errors::AbstractClassError);
+    EXPECT_THROW(MathUtil(), engine::errors::AbstractClassError);
+    EXPECT_THROW(ScaleMode(), engine::errors::AbstractClassError);
+    EXPECT_THROW(HAlign(), engine::errors::AbstractClassError);
+    EXPECT_THROW(VAlign(), engine::errors::AbstractClassError);
+}

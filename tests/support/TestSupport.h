@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/NativeStage.h"
+
+namespace testsupport {
+
+// A hidden window with a real GL 3.3 core context (offscreen under test).
+// Skips the test when no context can be had at all.
+class GlStageTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    platform::NativeStage mStage;
+};
+
+// A fresh empty folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
+// The source tree (for fixtures) and the build tree (generated assets).
+std::filesystem::path sourceDir();
+std::filesystem::path binaryDir();
+
+}  // namespace testsupport
