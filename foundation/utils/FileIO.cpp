@@ -1,0 +1,168 @@
+#include "foundation/utils/FileIO.h"
+
+#include <algorithm>
+
+#include "engine/render/errors/AbstractClassError.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Trace.h"
+
+namespace kel::utils {
+
+namespace fs = std::filesystem;
+
+FileIO::FileIO() {
+    throw engine::errors::AbstractClassError();
+}
+
+std::optional<fs::path> FileIO::storagePath(const std::string& fileName) {
+    if (fileName.empty() || fileName == "." || fileName == ".." ||
+        fileName.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        return std::nullopt;
+    return platform::Files::storageDirectory() / fileName;
+}
+
+std::unique_ptr<std::fstream> FileIO::getFileStream(const std::string& fileName, uint32_t fileMode,
+                                                    uint32_t /*syncMode*/) {
+    const auto path = storagePath(fileName);
+    if (!path) return nullptr;
+    std::ios::openmode mode = std::ios::binary;
+    if (fileMode == MODE_WRITE)
+        mode |= std::ios::out | std::ios::trunc;
+    else if (fileMode == MODE_APPEND)
+        mode |= std::ios::out | std::ios::app;
+    else
+        mode |= std::ios::in;
+    auto stream = std::make_unique<std::fstream>(*path, mode);
+    if (!stream->is_open()) return nullptr;
+    return stream;
+}
+
+std::optional<std::string> FileIO::loadStringFromFile(const std::string& fileName,
+                                                      bool fileHasLengthPrefix) {
+    const auto path = storagePath(fileName);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(*path, ec)) return std::nullopt;
+    auto bytes = platform::Files::readText(*path);
+    if (!bytes) return std::nullopt;
+    if (!fileHasLengthPrefix) return bytes;
+    if (bytes->size() < 2) {
+        platform::trace("FileIO.loadStringFromFile(): ERROR >> End of file was encountered.");
+        return std::nullopt;
+    }
+    const std::size_t length =
+        (static_cast<uint8_t>((*bytes)[0]) << 8) | static_cast<uint8_t>((*bytes)[1]);
+    if (bytes->size() - 2 < length) {
+        platform::trace("FileIO.loadStringFromFile(): ERROR >> End of file was encountered.");
+        return std::nullopt;
+    }
+    return bytes->substr(2, length);
+}
+
+bool FileIO::saveStringToFile(const std::string& fileData, const std::string& fileName,
+                              bool writeLengthPrefix) {
+    std::string bytes;
+    if (writeLengthPrefix) {
+        if (fileData.size() > 65535)
+            throw platform::RangeError("Text too long for a length prefix");
+        bytes.push_back(static_cast<char>(fileData.size() >> 8));
+        bytes.push_back(static_cast<char>(fileData.size() & 0xFF));
+    }
+    bytes += fileData;
+    const auto path = storagePath(fileName);
+    if (!path) {
+        platform::trace("FileIO.saveStringToFile(): ERROR >> Stream open failed");
+        return false;
+    }
+    if (!platform::Files::writeAtomic(*path, bytes)) {
+        platform::trace("FileIO.saveStringToFile(): ERROR >> Could not save " + fileName);
+        return false;
+    }
+    return true;
+}
+
+bool FileIO::appendStringToFile(const std::string& fileData, const std::string& fileName) {
+    auto stream = getFileStream(fileName, MODE_APPEND);
+    if (!stream) {
+        platform::trace("FileIO.appendStringToFile(): ERROR >> Stream open failed");
+        return false;
+    }
+    stream->write(fileData.data(), static_cast<std::streamsize>(fileData.size()));
+    stream->close();
+    return !stream->fail();
+}
+
+void FileIO::folderScan(const fs::path& folder, std::vector<std::string>& list, bool recursive,
+                        const std::string& baseFolder) {
+    std::string prefix;
+    if (!baseFolder.empty()) {
+        const std::string native = folder.string();
+        const std::size_t cut = baseFolder.size() + 1;
+        prefix = (native.size() > cut ? native.substr(cut) : std::string()) + "/";
+    }
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".")) continue;
+        if (entry.is_directory(ec) && recursive)
+            folderScan(entry.path(), list, true, folder.string());
+        else
+            list.push_back(prefix + name);
+    }
+}
+
+std::optional<std::string> FileIO::setAside(const std::string& fileName) {
+    const auto path = storagePath(fileName);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    std::string aside = fileName + ".corrupt";
+    for (int n = 1; fs::exists(platform::Files::storageDirectory() / aside, ec); ++n)
+        aside = fileName + ".corrupt" + std::to_string(n);
+    fs::rename(*path, platform::Files::storageDirectory() / aside, ec);
+    if (ec) {
+        platform::trace("FileIO.setAside(): cannot rename " + fileName + ": " + ec.message());
+        return std::nullopt;
+    }
+    return aside;
+}
+
+bool FileIO::isText(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<uint8_t>(bytes[i]);
+        if (c == 0) return false;
+        int follow;
+        uint32_t min;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            follow = 1;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            follow = 2;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            follow = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + follow >= bytes.size()) return false;
+        uint32_t code = c & (0x3F >> follow);
+        for (int k = 1; k <= follow; ++k) {
+            const auto d = static_cast<uint8_t>(bytes[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+}  // namespace kel::utils
