@@ -167,6 +167,8 @@ void Context3D::dispose(bool recreate) {
     mResources.clear();
     mProgram.reset();
     mRenderTarget.reset();
+    for (auto& binding : mVertexBindings) binding = {};
+    for (auto& texture : mTextures) texture.reset();
     doDispose();
     mDisposed = true;
     if (mStage3D) mStage3D->contextDisposed(this, recreate);

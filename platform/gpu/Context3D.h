@@ -278,7 +278,7 @@ protected:
                                  const std::vector<uint8_t>& fragment) = 0;
 
     struct VertexBinding {
-        std::weak_ptr<VertexBuffer3D> buffer;
+        std::shared_ptr<VertexBuffer3D> buffer;
         int offset = 0;
         std::string format;
     };
@@ -287,7 +287,8 @@ protected:
     std::array<float, MAX_FRAGMENT_CONSTANTS * 4> mFragmentConstants{};
     uint64_t mConstantsVersion = 1;
     std::array<VertexBinding, MAX_ATTRIBUTES> mVertexBindings{};
-    std::array<std::weak_ptr<TextureBase>, MAX_SAMPLERS> mTextures{};
+    // Bound resources stay alive while bound, as the runtime keeps them.
+    std::array<std::shared_ptr<TextureBase>, MAX_SAMPLERS> mTextures{};
     std::shared_ptr<Program3D> mProgram;
     std::shared_ptr<TextureBase> mRenderTarget;
     bool mRenderTargetDepthAndStencil = false;

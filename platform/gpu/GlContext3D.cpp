@@ -351,7 +351,7 @@ void GlContext3D::doDraw(IndexBuffer3D& indexBuffer, int firstIndex, int numTria
     }
     glUniform1f(p.yFlipLocation, mRenderTarget ? -1.0f : 1.0f);
     for (int i = 0; i < MAX_ATTRIBUTES; ++i) {
-        auto buffer = mVertexBindings[i].buffer.lock();
+        const auto& buffer = mVertexBindings[i].buffer;
         if (!buffer || buffer->disposed()) {
             glDisableVertexAttribArray(i);
             continue;
@@ -368,7 +368,7 @@ void GlContext3D::doDraw(IndexBuffer3D& indexBuffer, int firstIndex, int numTria
         glEnableVertexAttribArray(i);
     }
     for (const SamplerUse& use : p.glsl.samplers) {
-        auto texture = mTextures[use.unit].lock();
+        const auto& texture = mTextures[use.unit];
         if (!texture || texture->disposed())
             throw IllegalOperationError("The program samples fs" + std::to_string(use.unit) +
                                         " but no texture is set there");
