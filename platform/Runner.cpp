@@ -1,5 +1,7 @@
 #include "platform/Runner.h"
 
+#include "platform/media/SoundMixer.h"
+
 #include <SDL.h>
 
 #include <charconv>
@@ -141,6 +143,7 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
 void Runner::frame(bool last) {
     mStage.pumpEvents();
     runDueTimers();
+    SoundMixer::dispatchCompletions();
     const bool capture = last && !mOptions.screenshot.empty();
     if (capture) mStage.requestCapture();
     const uint64_t mark = mStage.presentCount();

@@ -1,7 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <string>
 
 namespace testsupport {
 
@@ -38,6 +41,36 @@ std::filesystem::path sourceDir() {
 std::filesystem::path binaryDir() {
     const char* dir = std::getenv("DELV_BINARY_DIR");
     return dir ? dir : DELV_BINARY_DIR_DEFAULT;
+}
+
+void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency) {
+    const uint32_t rate = 22050;
+    const auto samples = static_cast<uint32_t>(rate * milliseconds / 1000.0);
+    std::string bytes;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto put16 = [&](uint16_t v) {
+        bytes.push_back(static_cast<char>(v & 0xFF));
+        bytes.push_back(static_cast<char>(v >> 8));
+    };
+    bytes += "RIFF";
+    put32(36 + samples * 2);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1);  // PCM
+    put16(1);  // mono
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    bytes += "data";
+    put32(samples * 2);
+    for (uint32_t i = 0; i < samples; ++i)
+        put16(static_cast<uint16_t>(static_cast<int16_t>(
+            8000.0 * std::sin(2.0 * 3.14159265358979 * frequency * i / rate))));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace testsupport

@@ -33,4 +33,7 @@ private:
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
 
+// Writes a mono 16-bit WAV file of a sine tone (sounds for tests).
+void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency = 440.0);
+
 }  // namespace testsupport

@@ -1,0 +1,83 @@
+#include "platform/media/Sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "platform/Timers.h"
+#include "platform/media/SoundChannel.h"
+#include "platform/media/SoundMixer.h"
+
+namespace platform {
+
+Sound::Sound() = default;
+
+Sound::~Sound() {
+    if (mChunk && SoundMixer::isOpen()) Mix_FreeChunk(static_cast<Mix_Chunk*>(mChunk));
+}
+
+double Sound::bytesLoaded() const {
+    return mChunk ? mBytes : 0.0;
+}
+
+double Sound::bytesTotal() const {
+    return mBytes;
+}
+
+bool Sound::decode(const std::string& path) {
+    mUrl = path;
+    mLoadError.clear();
+    if (mChunk) {
+        mLoadError = "already loaded";
+        return false;
+    }
+    if (!SoundMixer::open()) {
+        mLoadError = "no audio";
+        return false;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        mLoadError = Mix_GetError();
+        if (mLoadError.empty()) mLoadError = "cannot decode";
+        return false;
+    }
+    mChunk = chunk;
+    mBytes = static_cast<double>(chunk->alen);
+    const double rate = SoundMixer::bytesPerMillisecond();
+    mLength = rate > 0 ? chunk->alen / rate : 0.0;
+    return true;
+}
+
+bool Sound::loadNow(const std::string& path) {
+    return decode(path);
+}
+
+void Sound::load(const std::string& path) {
+    mUrl = path;
+    const std::weak_ptr<Sound> weak = weak_from_this();
+    auto finish = [path](Sound& self) {
+        if (self.decode(path)) {
+            if (auto handler = self.mOnComplete) handler();
+        } else if (auto handler = self.mOnError) {
+            handler(self.mLoadError);
+        }
+    };
+    if (weak.expired()) {
+        // Not shared: nothing could keep it alive until a later pass.
+        finish(*this);
+        return;
+    }
+    setTimeout(
+        [weak, finish] {
+            if (auto self = weak.lock()) finish(*self);
+        },
+        0);
+}
+
+std::shared_ptr<SoundChannel> Sound::play(int loops, const SoundTransform& transform) {
+    if (!mChunk) return nullptr;
+    auto channel = SoundMixer::start(mChunk, mLength, loops, transform.volume, transform.pan);
+    if (channel) channel->setSoundTransform(transform);
+    return channel;
+}
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+#include "platform/media/SoundMixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/Trace.h"
+#include "platform/media/ChannelState.h"
+#include "platform/media/SoundChannel.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kChannels = 32;
+
+struct MixerState {
+    bool open = false;
+    std::string driver;
+    int frequency = 0;
+    int channels = 0;
+    int bytesPerSample = 0;
+    // Guarded by `lock`: which channel state plays on each mixer channel, and
+    // the states that finished on the mixer's thread and wait for delivery.
+    std::mutex lock;
+    std::vector<std::shared_ptr<ChannelState>> bound =
+        std::vector<std::shared_ptr<ChannelState>>(kChannels);
+    std::deque<std::shared_ptr<ChannelState>> finished;
+};
+
+MixerState& mixer() {
+    static MixerState state;
+    return state;
+}
+
+// Runs on the mixer's thread (or inside Mix_HaltChannel): hand the state to
+// the main thread.
+void channelFinished(int channel) {
+    MixerState& m = mixer();
+    std::lock_guard guard(m.lock);
+    if (channel < 0 || channel >= kChannels || !m.bound[channel]) return;
+    m.finished.push_back(std::move(m.bound[channel]));
+}
+
+bool tryOpen() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+void applyTransform(int channel, double volume, double pan) {
+    const double v = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
+    const double p = std::clamp(std::isnan(pan) ? 0.0 : pan, -1.0, 1.0);
+    Mix_Volume(channel, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
+    const auto left = static_cast<Uint8>(std::lround(255.0 * (p > 0 ? 1.0 - p : 1.0)));
+    const auto right = static_cast<Uint8>(std::lround(255.0 * (p < 0 ? 1.0 + p : 1.0)));
+    Mix_SetPanning(channel, left, right);
+}
+
+}  // namespace
+
+double ChannelState::elapsedMs() const {
+    if (done) return endPosition;
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - started).count();
+    if (length <= 0.0) return 0.0;
+    return loops > 0 ? std::fmod(ms, length) : std::min(ms, length);
+}
+
+void ChannelState::setTransform(double volume, double pan) {
+    if (done || index < 0) return;
+    applyTransform(index, volume, pan);
+}
+
+void ChannelState::halt() {
+    if (done) return;
+    endPosition = elapsedMs();
+    done = true;
+    const int channel = index;
+    {
+        MixerState& m = mixer();
+        std::lock_guard guard(m.lock);
+        if (channel >= 0 && m.bound[channel].get() == this) m.bound[channel].reset();
+    }
+    if (channel >= 0) Mix_HaltChannel(channel);
+}
+
+bool SoundMixer::open() {
+    MixerState& m = mixer();
+    if (m.open) return true;
+    if (!tryOpen()) {
+        const std::string reason = SDL_GetError();
+        const char* requested = std::getenv("SDL_AUDIODRIVER");
+        if (requested && std::string(requested) == "dummy") {
+            trace("SoundMixer: cannot open audio: " + reason);
+            return false;
+        }
+        trace("SoundMixer: no sound device (" + reason + "), playing silently");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!tryOpen()) {
+            trace(std::string("SoundMixer: cannot open audio: ") + SDL_GetError());
+            return false;
+        }
+    }
+    Uint16 format = 0;
+    Mix_QuerySpec(&m.frequency, &format, &m.channels);
+    m.bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    m.driver = driver ? driver : "";
+    Mix_AllocateChannels(kChannels);
+    Mix_ChannelFinished(channelFinished);
+    m.open = true;
+    return true;
+}
+
+bool SoundMixer::isOpen() {
+    return mixer().open;
+}
+
+void SoundMixer::close() {
+    MixerState& m = mixer();
+    if (!m.open) return;
+    {
+        std::lock_guard guard(m.lock);
+        for (auto& state : m.bound) state.reset();
+        m.finished.clear();
+    }
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m.open = false;
+}
+
+std::string SoundMixer::driverName() {
+    return mixer().driver;
+}
+
+double SoundMixer::bytesPerMillisecond() {
+    const MixerState& m = mixer();
+    return m.frequency * m.channels * m.bytesPerSample / 1000.0;
+}
+
+int SoundMixer::dispatchCompletions() {
+    MixerState& m = mixer();
+    std::deque<std::shared_ptr<ChannelState>> ready;
+    {
+        std::lock_guard guard(m.lock);
+        ready.swap(m.finished);
+    }
+    int count = 0;
+    for (auto& state : ready) {
+        if (state->done) continue;  // stopped after it finished: no completion
+        state->done = true;
+        state->endPosition = state->length;
+        if (auto channel = state->owner.lock()) {
+            channel->complete();
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::shared_ptr<SoundChannel> SoundMixer::start(const void* chunk, double lengthMs, int loops,
+                                                double volume, double pan) {
+    MixerState& m = mixer();
+    if (!m.open || !chunk) return nullptr;
+    auto state = std::make_shared<ChannelState>();
+    state->length = lengthMs;
+    state->loops = loops;
+    int channel = -1;
+    {
+        std::lock_guard guard(m.lock);
+        for (int i = 0; i < kChannels; ++i) {
+            if (!m.bound[i] && !Mix_Playing(i)) {
+                channel = i;
+                m.bound[i] = state;  // bound before it starts: a short sound may end at once
+                break;
+            }
+        }
+    }
+    if (channel < 0) return nullptr;
+    state->index = channel;
+    applyTransform(channel, volume, pan);
+    state->started = std::chrono::steady_clock::now();
+    // The mixer counts plays after the first; the largest counts mean "until stopped".
+    const int mixLoops = loops >= 1000000 ? -1 : std::max(0, loops);
+    if (Mix_PlayChannel(channel, static_cast<Mix_Chunk*>(const_cast<void*>(chunk)), mixLoops) < 0) {
+        std::lock_guard guard(m.lock);
+        if (m.bound[channel] == state) m.bound[channel].reset();
+        return nullptr;
+    }
+    auto result = std::make_shared<SoundChannel>(state);
+    state->owner = result;
+    return result;
+}
+
+}  // namespace platform

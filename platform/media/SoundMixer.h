@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SoundChannel;
+
+// The audio device, through SDL2_mixer. Opening falls back to SDL's dummy
+// driver when no sound device can be had, so a machine without one plays
+// silently instead of failing. Completions arrive on the mixer's thread and
+// are delivered on the main thread by dispatchCompletions(), which the main
+// loop calls once a frame.
+class SoundMixer {
+public:
+    // Idempotent; answers whether sound can be decoded and played.
+    static bool open();
+    static bool isOpen();
+    static void close();
+    // The SDL audio driver in use ("dummy" when headless).
+    static std::string driverName();
+    // Runs the completion of every channel that has finished since the last
+    // call; answers how many completions ran.
+    static int dispatchCompletions();
+
+    // For Sound: starts decoded audio on a free mixer channel, or answers
+    // none when every channel is busy or sound is unavailable.
+    static std::shared_ptr<SoundChannel> start(const void* chunk, double lengthMs, int loops,
+                                               double volume, double pan);
+    // Output format facts for converting byte counts to milliseconds.
+    static double bytesPerMillisecond();
+};
+
+}  // namespace platform
