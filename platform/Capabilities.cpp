@@ -32,6 +32,13 @@ std::string Capabilities::version() {
 std::string Capabilities::os() {
     return facts().platformCode == "LNX" ? "Linux" : facts().platformCode;
 }
+std::string Capabilities::cpuArchitecture() {
+#if defined(__aarch64__) || defined(__arm__)
+    return "ARM";
+#else
+    return "x86";
+#endif
+}
 std::string Capabilities::manufacturer() {
     return "Delvaroon Linux";
 }

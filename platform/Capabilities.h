@@ -12,6 +12,8 @@ public:
     // "LNX 1,0,0,0": the platform code, a space and the runtime version.
     static std::string version();
     static std::string os();
+    // "x86" or "ARM", as the runtime names processor families.
+    static std::string cpuArchitecture();
     static std::string manufacturer();
     static std::string playerType();  // "Desktop"
     // Abstract-class checks and other debugging aids are on in debug builds.
