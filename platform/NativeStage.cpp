@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/Capabilities.h"
+#include "platform/NativeApplication.h"
 #include "platform/Trace.h"
 
 namespace platform {
@@ -183,6 +184,8 @@ void NativeStage::dispatch(const NativeEvent& event) {
     for (const auto& entry : mListeners)
         if (entry.type == event.type) targets.push_back(entry.listener);
     for (auto& listener : targets) listener(event);
+    if (event.type == NativeEventType::ACTIVATE || event.type == NativeEventType::DEACTIVATE)
+        NativeApplication::nativeApplication().dispatchEvent(event.type);
 }
 
 void NativeStage::translate(const SDL_Event& event) {

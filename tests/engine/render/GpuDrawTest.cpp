@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/render/display/BlendMode.h"
 #include "engine/render/utils/ShaderAssembler.h"
 #include "platform/Timers.h"
 #include "platform/gpu/Context3D.h"
@@ -167,21 +168,17 @@ TEST_F(GpuDrawTest, BlendFactorsCombineSourceAndDestination) {
         if (name == "destinationColor") return d[channel];
         return 1 - d[channel];
     };
-    const std::pair<const char*, const char*> pairs[] = {
-        {"one", "zero"},
-        {"one", "oneMinusSourceAlpha"},
-        {"sourceAlpha", "oneMinusSourceAlpha"},
-        {"one", "one"},
-        {"sourceAlpha", "destinationAlpha"},
-        {"destinationColor", "oneMinusSourceAlpha"},
-        {"one", "oneMinusSourceColor"},
-        {"zero", "oneMinusSourceAlpha"},
-        {"zero", "sourceAlpha"},
-        {"oneMinusDestinationAlpha", "destinationAlpha"},
-        {"sourceColor", "oneMinusDestinationColor"},
-    };
+    // Every blend mode's factors, both alpha kinds, and the two factors no mode uses.
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"sourceColor", "oneMinusDestinationColor"}};
+    for (const char* mode :
+         {"none", "normal", "add", "multiply", "screen", "erase", "mask", "below"})
+        for (bool premultiplied : {true, false}) {
+            const auto& f = engine::display::BlendMode::getBlendFactors(mode, premultiplied);
+            pairs.emplace_back(f[0], f[1]);
+        }
     for (auto [sf, df] : pairs) {
-        SCOPED_TRACE(std::string(sf) + " " + df);
+        SCOPED_TRACE(sf + " " + df);
         mContext->setBlendFactors("one", "zero");
         mContext->clear(dst.r, dst.g, dst.b, dst.a);
         mContext->setBlendFactors(sf, df);
