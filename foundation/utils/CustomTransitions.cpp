@@ -1,6 +1,7 @@
 #include "foundation/utils/CustomTransitions.h"
 
 #include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/animation/Transitions.h"
 
 namespace kel::utils {
 
@@ -24,6 +25,17 @@ double power(double x, int n) {
 
 CustomTransitions::CustomTransitions() {
     throw engine::errors::AbstractClassError();
+}
+
+void CustomTransitions::registerTransitions() {
+    if (sRegistered) return;
+    using engine::animation::Transitions;
+    Transitions::register_(EASE_OUT_JIGGLE, platform::Function(&easeOutJiggle));
+    Transitions::register_(EASE_IN_JIGGLE, platform::Function(&easeInJiggle));
+    Transitions::register_(EASE_OUT_CUBIC, platform::Function(&easeOutCubic));
+    Transitions::register_(EASE_IN_CUBIC, platform::Function(&easeInCubic));
+    Transitions::register_(EASE_OUT_FASTER, platform::Function(&easeOutFaster));
+    sRegistered = true;
 }
 
 double CustomTransitions::easeOutJiggle(double t) {

@@ -15,6 +15,9 @@ public:
     static inline const std::string EASE_IN_CUBIC = "easeInCubic";
     static inline const std::string EASE_OUT_FASTER = "easeOuFaster";
 
+    // Adds the five curves to the tweens' named transitions, once.
+    static void registerTransitions();
+
     // Overshoots to about 1.019 before settling.
     static double easeOutJiggle(double t);
     // Dips to about -0.044 first.
@@ -23,6 +26,9 @@ public:
     static double easeOutCubic(double t);
     static double easeInCubic(double t);
     static double easeOutFaster(double t);
+
+private:
+    static inline bool sRegistered = false;
 };
 
 }  // namespace kel::utils

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/animation/Transitions.h"
 #include "foundation/utils/CustomTransitions.h"
 #include "foundation/utils/DebugTools.h"
 #include "foundation/utils/Stringutils.h"
@@ -76,4 +77,16 @@ TEST(CustomTransitionsTest, Curves) {
     EXPECT_NEAR(CustomTransitions::easeOutJiggle(0.64), 1.019, 0.002);
     EXPECT_NEAR(CustomTransitions::easeInJiggle(0.3), -0.044, 0.002);
     EXPECT_EQ(CustomTransitions::EASE_OUT_FASTER, "easeOuFaster");
+}
+
+TEST(CustomTransitionsTest, RegisteredOnceUnderTheirNames) {
+    using engine::animation::Transitions;
+    CustomTransitions::registerTransitions();
+    const platform::Function faster = Transitions::getTransition("easeOuFaster");
+    ASSERT_TRUE(faster);
+    EXPECT_EQ(platform::fromAny<double>(faster(0.5)), 0.96875);
+    CustomTransitions::registerTransitions();
+    EXPECT_EQ(Transitions::getTransition("easeOuFaster"), faster);
+    for (const auto& name : {"easeOutJiggle", "easeInJiggle", "easeOutCubic", "easeInCubic"})
+        EXPECT_TRUE(Transitions::getTransition(name)) << name;
 }
