@@ -1,0 +1,11 @@
+#include "engine/scene/events/TouchPhase.h"
+
+#include "engine/render/errors/AbstractClassError.h"
+
+namespace engine::events {
+
+TouchPhase::TouchPhase() {
+    throw errors::AbstractClassError();
+}
+
+}  // namespace engine::events
