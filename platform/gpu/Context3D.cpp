@@ -131,6 +131,17 @@ void TextureBase::uploadFromByteArray(std::span<const uint8_t> data, uint32_t by
     c.doUploadTexture(*this, data.subspan(byteArrayOffset, needed), miplevel, width, height);
 }
 
+void TextureBase::uploadCompressedTextureFromByteArray(std::span<const uint8_t> data,
+                                                       uint32_t byteArrayOffset, bool async) {
+    Context3D& c = context();
+    if (byteArrayOffset > data.size()) throw RangeError("Not enough texture data");
+    c.doUploadCompressed(*this, data.subspan(byteArrayOffset), async);
+}
+
+void Context3D::doUploadCompressed(TextureBase&, std::span<const uint8_t>, bool) {
+    throw Error("Compressed (ATF) texture data cannot be decoded by this GPU context");
+}
+
 void Program3D::upload(const std::vector<uint8_t>& vertexProgram,
                        const std::vector<uint8_t>& fragmentProgram) {
     Context3D& c = context();
@@ -249,8 +260,8 @@ void Context3D::setRenderToTexture(const std::shared_ptr<TextureBase>& texture,
                                    bool enableDepthAndStencil, int antiAlias, int, int) {
     checkAlive();
     if (!texture || texture->disposed()) throw ArgumentError("setRenderToTexture needs a texture");
-    if (!texture->optimizeForRenderToTexture())
-        throw ArgumentError("The texture was not created for rendering into it");
+    // Render-to-texture optimisation is only a hint: every texture can be a
+    // target (textures clear themselves by rendering into it).
     mRenderTarget = texture;
     mRenderTargetDepthAndStencil = enableDepthAndStencil;
     doSetRenderToTexture(texture.get(), enableDepthAndStencil, antiAlias);

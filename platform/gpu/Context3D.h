@@ -110,6 +110,11 @@ public:
     // Bytes in memory order blue, green, red, alpha, stored as they are.
     void uploadFromByteArray(std::span<const uint8_t> data, uint32_t byteArrayOffset,
                              uint32_t miplevel = 0);
+    // A whole ATF file from the offset on. Only contexts that can decode the
+    // file's compressed blocks take it; the others throw an Error naming
+    // what they cannot do.
+    void uploadCompressedTextureFromByteArray(std::span<const uint8_t> data,
+                                              uint32_t byteArrayOffset, bool async = false);
 
 protected:
     void checkLevel(uint32_t miplevel, int& width, int& height) const;
@@ -276,6 +281,7 @@ protected:
                                  uint32_t miplevel, int width, int height) = 0;
     virtual void doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,
                                  const std::vector<uint8_t>& fragment) = 0;
+    virtual void doUploadCompressed(TextureBase& texture, std::span<const uint8_t> atf, bool async);
 
     struct VertexBinding {
         std::shared_ptr<VertexBuffer3D> buffer;

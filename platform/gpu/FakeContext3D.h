@@ -82,6 +82,11 @@ protected:
                          int width, int height) override;
     void doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,
                          const std::vector<uint8_t>& fragment) override;
+    void doUploadCompressed(TextureBase& texture, std::span<const uint8_t> atf,
+                            bool async) override {
+        record("uploadCompressed " + std::to_string(texture.handle()) + " " +
+               std::to_string(atf.size()) + (async ? " async" : ""));
+    }
 
 private:
     void record(std::string line) { mCalls.push_back(std::move(line)); }

@@ -1,0 +1,18 @@
+#include "engine/assets/textures/TextureOptions.h"
+
+#include "engine/assets/textures/EngineAccess.h"
+
+namespace engine::textures {
+
+TextureOptions TextureOptions::clone() const {
+    TextureOptions copy(mScale, mMipMapping, mFormat, mRepeat);
+    copy.mOptimizeForRenderToTexture = mOptimizeForRenderToTexture;
+    copy.mOnReady = mOnReady;
+    return copy;
+}
+
+void TextureOptions::scale(double value) {
+    mScale = value > 0 ? value : EngineAccess::contentScaleFactor();
+}
+
+}  // namespace engine::textures
