@@ -43,6 +43,7 @@ public:
     // Why the file failed to load; empty otherwise.
     const std::string& loadError() const { return mLoadError; }
     const std::string& name() const { return mName; }
+    const std::string& url() const { return mURL; }
     bool isPlaying() const { return mIsPlaying; }
     bool isMuted() const { return mIsMuted; }
     bool isMusic() const { return mIsMusic; }
