@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/assets/textures/EngineAccess.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/utils/Numbers.h"
 #include "platform/Errors.h"
@@ -9,14 +10,39 @@
 namespace kel::tilemap {
 
 Tileset::Tileset(const std::string& tilesetImageID, const std::string& tilesetDataID,
-                 uint32_t tilesize, bool multiResolution, double contentScaleFactor)
+                 uint32_t tilesize, bool multiResolution)
     : mTilesize(tilesize) {
-    auto& assets = core::AssetManager::getInstance();
-    mScale = pixelFactor(multiResolution, contentScaleFactor);
-    mExtruded = extrude(assets.getBitmapData(tilesetImageID), mScale * tilesize);
+    setupTilesExtruded(tilesetImageID, multiResolution);
+    initWithStringData(core::AssetManager::getInstance().getString(tilesetDataID).value_or(""));
+}
+
+void Tileset::setupTilesExtruded(const std::string& tilesetImageID, bool multiResolution) {
+    const auto& image = core::AssetManager::getInstance().getBitmapData(tilesetImageID);
+    const int b =
+        pixelFactor(multiResolution, engine::textures::EngineAccess::contentScaleFactor());
+    // The bitmap is not disposed after the upload: the texture re-uploads it
+    // when a lost GPU device comes back, and only our reference is dropped.
+    auto bitmap = std::make_shared<platform::BitmapData>(extrude(image, b * mTilesize));
+    mTilesetTexture = engine::textures::Texture::fromBitmapData(bitmap, false, false, b);
+    mTiles.clear();
+    mTiles.reserve(COLUMNS * ROWS);
     for (uint32_t id = 0; id < COLUMNS * ROWS; ++id)
-        mRegions.push_back(tileRegion(id, tilesize, mScale));
-    initWithStringData(assets.getString(tilesetDataID).value_or(""));
+        mTiles.push_back(std::make_shared<engine::textures::SubTexture>(
+            mTilesetTexture, tileRegion(id, mTilesize, b)));
+}
+
+void Tileset::setupTiles(const std::string& tilesetImageID) {
+    auto bitmap = std::make_shared<platform::BitmapData>(
+        core::AssetManager::getInstance().getBitmapData(tilesetImageID));
+    mTilesetTexture = engine::textures::Texture::fromBitmapData(
+        bitmap, false, false, engine::textures::EngineAccess::contentScaleFactor());
+    mTiles.clear();
+    const double s = mTilesize;
+    if (s <= 0) return;
+    for (double y = 0; y <= mTilesetTexture->height() - s; y += s)
+        for (double x = 0; x <= mTilesetTexture->width() - s; x += s)
+            mTiles.push_back(std::make_shared<engine::textures::SubTexture>(
+                mTilesetTexture, engine::geom::Rectangle(x, y, s, s)));
 }
 
 int Tileset::pixelFactor(bool multiResolution, double contentScaleFactor) {
