@@ -468,7 +468,8 @@ std::vector<SpriteDef> spritesAtlas(const Fonts& fonts) {
             cairo_stroke(cr);
             std::string text = "AREA " + std::to_string(area);
             setColor(cr, ACCENT);
-            fonts.label.drawText(cr, text, 36 - fonts.label.textWidth(text) / 2.0, 8.5, 1);
+            fonts.label.drawText(cr, text, std::round(36 - fonts.label.textWidth(text) / 2.0), 9,
+                                 1);
         });
     add(out, "arrows", 40, 40, [](cairo_t* cr) {
         for (int k = 0; k < 3; ++k) {
