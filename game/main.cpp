@@ -1,7 +1,10 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/render/core/Engine.h"
+#include "engine/scene/display/Sprite.h"
 #include "platform/Runner.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +21,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     platform::Runner runner(*options);
-    return runner.run([](platform::NativeStage& stage) { stage.setColor(0x000000); });
+    std::unique_ptr<engine::core::Engine> engine;
+    const int code = runner.run([&engine](platform::NativeStage& stage) {
+        stage.setColor(0x000000);
+        engine::core::Engine::multitouchEnabled(false);
+        engine::core::Engine::handleLostContext(true);
+        // The game's root takes this place once it exists; until then the
+        // engine runs its real frame loop over an empty tree.
+        engine = std::make_unique<engine::core::Engine>(
+            engine::core::RootClass::of<engine::display::Sprite>("Sprite"), &stage, std::nullopt,
+            nullptr, "auto", std::string("auto"));
+        engine->start();
+    });
+    if (engine) engine->dispose();
+    return code;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/render/core/RenderSupport.h"
 #include "engine/render/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 
@@ -313,6 +314,30 @@ DisplayObject* DisplayObjectContainer::hitTest(const Point& localPoint, bool for
             return forTouch && mTouchGroup ? this : target;
     }
     return nullptr;
+}
+
+void DisplayObjectContainer::render(core::RenderSupport& support, double parentAlpha) {
+    const double alpha = parentAlpha * this->alpha();
+    const int32_t numChildren = this->numChildren();
+    // Short names fit the string's own buffer: remembering one allocates nothing.
+    const std::string blendMode = support.blendMode();
+
+    for (int32_t i = 0; i < numChildren; ++i) {
+        // A child's render may change the list: read each index afresh.
+        if (i >= this->numChildren()) break;
+        DisplayObject* child = mChildren[static_cast<std::size_t>(i)].get();
+        if (!child->hasVisibleArea()) continue;
+
+        DisplayObject* mask = child->mask().get();
+        support.pushMatrix();
+        support.transformMatrix(*child);
+        support.blendMode(child->blendMode());
+        if (mask) support.pushMask(*mask);
+        child->render(support, alpha);
+        if (mask) support.popMask();
+        support.blendMode(blendMode);
+        support.popMatrix();
+    }
 }
 
 void DisplayObjectContainer::dispose() {

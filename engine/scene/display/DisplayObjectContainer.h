@@ -30,6 +30,8 @@ public:
     void dispose() override;
     geom::Rectangle* getBounds(DisplayObject* targetSpace, geom::Rectangle* resultRect) override;
     DisplayObject* hitTest(const geom::Point& localPoint, bool forTouch = false) override;
+    // Draws the children back to front; invisible ones cost no matrix work.
+    void render(core::RenderSupport& support, double parentAlpha) override;
 
     std::shared_ptr<DisplayObject> addChild(std::shared_ptr<DisplayObject> child);
     virtual std::shared_ptr<DisplayObject> addChildAt(std::shared_ptr<DisplayObject> child,

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/core/Engine.h"
+#include "engine/render/core/RenderSupport.h"
 #include "engine/render/utils/MatrixUtil.h"
 #include "platform/Errors.h"
+#include "platform/gpu/Context3D.h"
 
 namespace engine::display {
 
@@ -44,6 +47,35 @@ void Stage::getChildEventListeners(DisplayObject* object, std::string_view event
     } else {
         DisplayObjectContainer::getChildEventListeners(object, eventType, listeners);
     }
+}
+
+platform::RgbaImage Stage::drawToBitmapData(std::optional<platform::RgbaImage> destination,
+                                            bool transparent) {
+    core::Engine* engine = core::Engine::current();
+    if (!engine || !engine->context())
+        throw platform::TypeError("Cannot access a property or method of a null object reference.",
+                                  1009);
+    core::RenderSupport support;
+    if (!destination) {
+        platform::RgbaImage image;
+        image.width = engine->backBufferWidth() * engine->backBufferPixelsPerPoint();
+        image.height = engine->backBufferHeight() * engine->backBufferPixelsPerPoint();
+        image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0xFF);
+        destination = std::move(image);
+    }
+    support.renderTarget(nullptr);
+    support.setProjectionMatrix(0, 0, mWidth, mHeight, mWidth, mHeight, &cameraPosition());
+    if (transparent)
+        support.clear(0, 0.0);
+    else
+        support.clear(mColor, 1.0);
+    render(support, 1.0);
+    support.finishQuadBatch();
+    support.dispose();
+
+    engine->context()->drawToBitmapData(*destination);
+    engine->context()->present();
+    return std::move(*destination);
 }
 
 void Stage::addEnterFrameListener(DisplayObject* listener) {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/scene/display/DisplayObjectContainer.h"
 #include "engine/scene/events/EnterFrameEvent.h"
+#include "platform/Png.h"
 
 namespace engine::display {
 
@@ -24,6 +26,12 @@ public:
     DisplayObject* hitTest(const geom::Point& localPoint, bool forTouch = false) override;
     void getChildEventListeners(DisplayObject* object, std::string_view eventType,
                                 DisplayObjectList& listeners) override;
+
+    // Renders the whole stage at the back buffer's resolution into the
+    // destination (a new image of the back buffer's size when absent) and
+    // answers it. Needs a current engine with a context.
+    platform::RgbaImage drawToBitmapData(
+        std::optional<platform::RgbaImage> destination = std::nullopt, bool transparent = true);
 
     void addEnterFrameListener(DisplayObject* listener);
     void removeEnterFrameListener(DisplayObject* listener);

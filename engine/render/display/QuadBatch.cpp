@@ -1,0 +1,425 @@
+#include "engine/render/display/QuadBatch.h"
+
+#include <cstdio>
+
+#include "engine/render/core/Engine.h"
+#include "engine/render/core/RenderSupport.h"
+#include "engine/render/display/Image.h"
+#include "engine/render/display/Quad.h"
+#include "engine/render/errors/MissingContextError.h"
+#include "platform/Errors.h"
+#include "platform/gpu/Context3D.h"
+#include "platform/gpu/Stage3D.h"
+
+#if __has_include("engine/assets/textures/Texture.h")
+#include "engine/assets/textures/Texture.h"
+#define DELV_HAVE_TEXTURES 1
+#endif
+
+namespace engine::display {
+
+using utils::VertexData;
+
+geom::Matrix QuadBatch::sHelperMatrix;
+std::array<double, 4> QuadBatch::sRenderAlpha{1.0, 1.0, 1.0, 1.0};
+std::unordered_map<uint32_t, std::string> QuadBatch::sProgramNameCache;
+
+namespace {
+
+constexpr const char* QUAD_PROGRAM_NAME = "QB_q";
+
+[[noreturn]] void throwNullReference() {
+    throw platform::TypeError("Cannot access a property or method of a null object reference.",
+                              1009);
+}
+
+core::Engine& currentEngine() {
+    core::Engine* engine = core::Engine::current();
+    if (!engine) throwNullReference();
+    return *engine;
+}
+
+#ifdef DELV_HAVE_TEXTURES
+const void* baseOf(const textures::Texture& t) {
+    return t.base().get();
+}
+bool repeatOf(const textures::Texture& t) {
+    return t.repeat();
+}
+void disposeTexture(textures::Texture& t) {
+    t.dispose();
+}
+#else
+const void* baseOf(const textures::Texture&) {
+    return nullptr;
+}
+bool repeatOf(const textures::Texture&) {
+    return false;
+}
+void disposeTexture(textures::Texture&) {}
+#endif
+
+}  // namespace
+
+QuadBatch::QuadBatch() {
+    core::Engine& engine = currentEngine();
+    mStage3D = engine.stage3D();
+    mContextListener = platform::Function([this] { onContextCreated(); });
+    engine.stage3D()->addEventListener("context3DCreate", mContextListener, 0);
+}
+
+QuadBatch::~QuadBatch() {
+    if (auto stage3D = mStage3D.lock())
+        stage3D->removeEventListener("context3DCreate", mContextListener);
+}
+
+void QuadBatch::dispose() {
+    if (auto stage3D = mStage3D.lock())
+        stage3D->removeEventListener("context3DCreate", mContextListener);
+    destroyBuffers();
+    mVertexData.setNumVertices(0);
+    mIndexData.clear();
+    mNumQuads = 0;
+    if (mTexture && mOwnsTexture) disposeTexture(*mTexture);
+    DisplayObject::dispose();
+}
+
+void QuadBatch::onContextCreated() {
+    createBuffers();
+}
+
+// --- capacity and buffers ---------------------------------------------------------
+
+void QuadBatch::capacity(int32_t value) {
+    const int32_t oldCapacity = capacity();
+    if (value == oldCapacity) return;
+    if (value <= 0) throw platform::Error("Capacity must be > 0");
+    if (value > MAX_NUM_QUADS) value = MAX_NUM_QUADS;
+    if (mNumQuads > value) mNumQuads = value;
+
+    mVertexData.setNumVertices(value * 4);
+    mIndexData.resize(static_cast<std::size_t>(value) * 6);
+    for (int32_t i = oldCapacity; i < value; ++i) {
+        const uint32_t v = static_cast<uint32_t>(i) * 4;
+        uint32_t* idx = mIndexData.data() + static_cast<std::size_t>(i) * 6;
+        idx[0] = v;
+        idx[1] = v + 1;
+        idx[2] = v + 2;
+        idx[3] = v + 1;
+        idx[4] = v + 3;
+        idx[5] = v + 2;
+    }
+    destroyBuffers();
+    mSyncRequired = true;
+}
+
+void QuadBatch::expand() {
+    const int32_t c = capacity();
+    if (c >= MAX_NUM_QUADS) throw platform::Error("Exceeded maximum number of quads!");
+    capacity(c < 8 ? 16 : c * 2);
+}
+
+void QuadBatch::createBuffers() {
+    destroyBuffers();
+    const int32_t numVertices = mVertexData.numVertices();
+    const int32_t numIndices = static_cast<int32_t>(mIndexData.size());
+    if (numVertices == 0) return;
+    auto context = core::Engine::currentContext();
+    if (!context) throw errors::MissingContextError();
+
+    mVertexBuffer =
+        context->createVertexBuffer(numVertices, VertexData::ELEMENTS_PER_VERTEX, "staticDraw");
+    mIndexBuffer = context->createIndexBuffer(numIndices, "staticDraw");
+    mIndexBuffer->uploadFromVector(mIndexData, 0, numIndices);
+    mSyncRequired = true;
+    syncBuffers();
+}
+
+void QuadBatch::destroyBuffers() {
+    if (mVertexBuffer) mVertexBuffer->dispose();
+    if (mIndexBuffer) mIndexBuffer->dispose();
+    mVertexBuffer.reset();
+    mIndexBuffer.reset();
+}
+
+void QuadBatch::syncBuffers() {
+    if (!mVertexBuffer) {
+        createBuffers();
+        return;
+    }
+    // Only the vertices in use are converted and sent: the others are never
+    // drawn, and a batch refilled every frame would otherwise pay for its
+    // whole capacity.
+    const int32_t numVertices = mNumQuads * 4;
+    if (numVertices > 0) {
+        const std::size_t count =
+            static_cast<std::size_t>(numVertices) * VertexData::ELEMENTS_PER_VERTEX;
+        if (mUploadData.size() < count) mUploadData.resize(count);
+        const double* source = mVertexData.rawData().data();
+        float* target = mUploadData.data();
+        for (std::size_t i = 0; i < count; ++i) target[i] = static_cast<float>(source[i]);
+        mVertexBuffer->uploadFromFloats(std::span<const float>(mUploadData.data(), count), 0,
+                                        numVertices);
+    }
+    mSyncRequired = false;
+}
+
+// --- adding -------------------------------------------------------------------------
+
+void QuadBatch::addImage(Image& image, double parentAlpha, const geom::Matrix* modelViewMatrix,
+                         std::string_view blendMode) {
+    addQuad(image, parentAlpha, image.texture(), image.smoothing(), modelViewMatrix, blendMode);
+}
+
+void QuadBatch::addQuad(Quad& quad, double parentAlpha,
+                        const std::shared_ptr<textures::Texture>& texture,
+                        std::string_view smoothing, const geom::Matrix* modelViewMatrix,
+                        std::string_view blendMode) {
+    if (!modelViewMatrix) modelViewMatrix = &quad.transformationMatrix();
+    const double alpha = parentAlpha * quad.alpha();
+    const int32_t vertexID = mNumQuads * 4;
+
+    if (mNumQuads + 1 > capacity()) expand();
+    if (mNumQuads == 0) {
+        this->blendMode(blendMode.empty() ? std::string_view(quad.blendMode()) : blendMode);
+        mTexture = texture;
+        mTinted = mForceTinted || quad.tinted() || parentAlpha != 1.0;
+        mSmoothing.assign(smoothing);
+        mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha());
+    }
+
+    quad.copyVertexDataTransformedTo(mVertexData, vertexID, modelViewMatrix);
+    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
+
+    mSyncRequired = true;
+    ++mNumQuads;
+}
+
+void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
+                             const geom::Matrix* modelViewMatrix, std::string_view blendMode) {
+    if (!modelViewMatrix) modelViewMatrix = &quadBatch.transformationMatrix();
+    const double alpha = parentAlpha * quadBatch.alpha();
+    const int32_t vertexID = mNumQuads * 4;
+    const int32_t numQuads = quadBatch.numQuads();
+
+    if (mNumQuads + numQuads > capacity()) capacity(mNumQuads + numQuads);
+    if (mNumQuads == 0) {
+        this->blendMode(blendMode.empty() ? std::string_view(quadBatch.blendMode()) : blendMode);
+        mTexture = quadBatch.mTexture;
+        mTinted = mForceTinted || quadBatch.mTinted || parentAlpha != 1.0;
+        mSmoothing = quadBatch.mSmoothing;
+        mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
+    }
+
+    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0,
+                                            numQuads * 4);
+    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, numQuads * 4);
+
+    mSyncRequired = true;
+    mNumQuads += numQuads;
+}
+
+bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
+                              std::string_view smoothing, std::string_view blendMode,
+                              int32_t numQuads) const {
+    if (mNumQuads == 0) return false;
+    if (mNumQuads + numQuads > MAX_NUM_QUADS) return true;
+    if (!mTexture && !texture) return this->blendMode() != blendMode;
+    if (!mTexture || !texture) return true;
+    return baseOf(*mTexture) != baseOf(*texture) || repeatOf(*mTexture) != repeatOf(*texture) ||
+           mSmoothing != smoothing || mTinted != (mForceTinted || tinted || parentAlpha != 1.0) ||
+           this->blendMode() != blendMode;
+}
+
+void QuadBatch::reset() {
+    if (mTexture && mOwnsTexture) disposeTexture(*mTexture);
+    mNumQuads = 0;
+    mTexture.reset();
+    mSmoothing.clear();
+    mSyncRequired = true;
+}
+
+// --- drawing --------------------------------------------------------------------------
+
+void QuadBatch::render(core::RenderSupport& support, double parentAlpha) {
+    if (mNumQuads == 0) return;
+    if (mBatchable) {
+        support.batchQuadBatch(*this, parentAlpha);
+    } else {
+        support.finishQuadBatch();
+        support.raiseDrawCount();
+        renderCustom(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendMode());
+    }
+}
+
+void QuadBatch::renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha,
+                             std::string_view blendMode) {
+    if (mNumQuads == 0) return;
+    if (mSyncRequired) syncBuffers();
+
+    const bool pma = mVertexData.premultipliedAlpha();
+    auto context = core::Engine::currentContext();
+    if (!context) throw errors::MissingContextError();
+    const bool tinted = mTinted || parentAlpha != 1.0;
+
+    const double m = pma ? parentAlpha : 1.0;
+    sRenderAlpha = {m, m, m, parentAlpha};
+
+    core::RenderSupport::setBlendFactors(
+        pma, blendMode.empty() ? this->blendMode() : std::string(blendMode));
+    context->setProgram(getProgram(tinted));
+    context->setProgramConstantsFromVector("vertex", 0, sRenderAlpha, 1);
+    context->setProgramConstantsFromMatrix("vertex", 1, mvpMatrix.rawData(), true);
+    context->setVertexBufferAt(0, mVertexBuffer, VertexData::POSITION_OFFSET, "float2");
+    if (tinted || !mTexture)
+        context->setVertexBufferAt(1, mVertexBuffer, VertexData::COLOR_OFFSET, "float4");
+#ifdef DELV_HAVE_TEXTURES
+    if (mTexture) {
+        context->setTextureAt(0, mTexture->base());
+        context->setVertexBufferAt(2, mVertexBuffer, VertexData::TEXCOORD_OFFSET, "float2");
+    }
+#endif
+
+    context->drawTriangles(mIndexBuffer, 0, mNumQuads * 2);
+
+    if (mTexture) {
+        context->setTextureAt(0, nullptr);
+        context->setVertexBufferAt(2, nullptr);
+    }
+    context->setVertexBufferAt(1, nullptr);
+    context->setVertexBufferAt(0, nullptr);
+}
+
+std::shared_ptr<platform::gpu::Program3D> QuadBatch::getProgram(bool tinted) {
+    core::Engine& engine = currentEngine();
+    std::string name = QUAD_PROGRAM_NAME;
+#ifdef DELV_HAVE_TEXTURES
+    if (mTexture)
+        name = getImageProgramName(tinted, mTexture->mipMapping(), mTexture->repeat(),
+                                   mTexture->format(), mSmoothing);
+#endif
+    if (auto program = engine.getProgram(name)) return program;
+
+    std::string vertexShader, fragmentShader;
+    if (!mTexture) {
+        vertexShader = "m44 op, va0, vc1 \nmul v0, va1, vc0 \n";
+        fragmentShader = "mov oc, v0       \n";
+    } else {
+#ifdef DELV_HAVE_TEXTURES
+        const std::string flags = core::RenderSupport::getTextureLookupFlags(
+            mTexture->format(), mTexture->mipMapping(), mTexture->repeat(), mSmoothing);
+#else
+        const std::string flags;
+#endif
+        if (tinted) {
+            vertexShader = "m44 op, va0, vc1 \nmul v0, va1, vc0 \nmov v1, va2      \n";
+            fragmentShader = "tex ft1,  v1, fs0 " + flags + " \nmul  oc, ft1,  v0       \n";
+        } else {
+            vertexShader = "m44 op, va0, vc1 \nmov v1, va2      \n";
+            fragmentShader = "tex  oc,  v1, fs0 " + flags + " \n";
+        }
+    }
+    return engine.registerProgramFromSource(name, vertexShader, fragmentShader);
+}
+
+std::string QuadBatch::getImageProgramName(bool tinted, bool mipMap, bool repeat,
+                                           std::string_view format, std::string_view smoothing) {
+    uint32_t bitField = 0;
+    if (tinted) bitField |= 1;
+    if (mipMap) bitField |= 1 << 1;
+    if (repeat) bitField |= 1 << 2;
+    if (smoothing == "none")
+        bitField |= 1 << 3;
+    else if (smoothing == "trilinear")
+        bitField |= 1 << 4;
+    if (format == "compressed")
+        bitField |= 1 << 5;
+    else if (format == "compressedAlpha")
+        bitField |= 1 << 6;
+
+    auto it = sProgramNameCache.find(bitField);
+    if (it != sProgramNameCache.end()) return it->second;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", bitField);
+    return sProgramNameCache.emplace(bitField, std::string("QB_i.") + hex).first->second;
+}
+
+// --- per-quad access -------------------------------------------------------------------
+
+void QuadBatch::transformQuad(int32_t quadID, const geom::Matrix& matrix) {
+    mVertexData.transformVertex(quadID * 4, matrix, 4);
+    mSyncRequired = true;
+}
+
+uint32_t QuadBatch::getVertexColor(int32_t quadID, int32_t vertexID) const {
+    return mVertexData.getColor(quadID * 4 + vertexID);
+}
+
+void QuadBatch::setVertexColor(int32_t quadID, int32_t vertexID, uint32_t color) {
+    mVertexData.setColor(quadID * 4 + vertexID, color);
+    mSyncRequired = true;
+}
+
+double QuadBatch::getVertexAlpha(int32_t quadID, int32_t vertexID) const {
+    return mVertexData.getAlpha(quadID * 4 + vertexID);
+}
+
+void QuadBatch::setVertexAlpha(int32_t quadID, int32_t vertexID, double alpha) {
+    mVertexData.setAlpha(quadID * 4 + vertexID, alpha);
+    mSyncRequired = true;
+}
+
+uint32_t QuadBatch::getQuadColor(int32_t quadID) const {
+    return mVertexData.getColor(quadID * 4);
+}
+
+void QuadBatch::setQuadColor(int32_t quadID, uint32_t color) {
+    for (int32_t i = 0; i < 4; ++i) mVertexData.setColor(quadID * 4 + i, color);
+    mSyncRequired = true;
+}
+
+double QuadBatch::getQuadAlpha(int32_t quadID) const {
+    return mVertexData.getAlpha(quadID * 4);
+}
+
+void QuadBatch::setQuadAlpha(int32_t quadID, double alpha) {
+    for (int32_t i = 0; i < 4; ++i) mVertexData.setAlpha(quadID * 4 + i, alpha);
+    mSyncRequired = true;
+}
+
+void QuadBatch::setQuad(double quadID, Quad& quad) {
+    const int32_t vertexID = static_cast<int32_t>(quadID * 4);
+    quad.copyVertexDataTransformedTo(mVertexData, vertexID, &quad.transformationMatrix());
+    if (quad.alpha() != 1.0) mVertexData.scaleAlpha(vertexID, quad.alpha(), 4);
+    mSyncRequired = true;
+}
+
+geom::Rectangle* QuadBatch::getQuadBounds(int32_t quadID, const geom::Matrix* transformationMatrix,
+                                          geom::Rectangle* resultRect) const {
+    return mVertexData.getBounds(transformationMatrix, quadID * 4, 4, resultRect);
+}
+
+geom::Rectangle* QuadBatch::getBounds(DisplayObject* targetSpace, geom::Rectangle* resultRect) {
+    if (targetSpace == this) return mVertexData.getBounds(nullptr, 0, mNumQuads * 4, resultRect);
+    getTransformationMatrix(targetSpace, &sHelperMatrix);
+    return mVertexData.getBounds(&sHelperMatrix, 0, mNumQuads * 4, resultRect);
+}
+
+std::shared_ptr<QuadBatch> QuadBatch::clone() const {
+    auto clone = std::make_shared<QuadBatch>();
+    clone->mVertexData.setPremultipliedAlpha(mVertexData.premultipliedAlpha(), false);
+    clone->mVertexData.setNumVertices(mNumQuads * 4);
+    mVertexData.copyTo(clone->mVertexData, 0, 0, mNumQuads * 4);
+    clone->mIndexData.assign(mIndexData.begin(),
+                             mIndexData.begin() + static_cast<std::ptrdiff_t>(mNumQuads) * 6);
+    clone->mNumQuads = mNumQuads;
+    clone->mTinted = mTinted;
+    clone->mTexture = mTexture;
+    clone->mSmoothing = mSmoothing;
+    clone->mSyncRequired = true;
+    clone->blendMode(blendMode());
+    clone->alpha(alpha());
+    return clone;
+}
+
+}  // namespace engine::display

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/utils/VertexData.h"
+#include "engine/scene/display/DisplayObject.h"
+#include "platform/Function.h"
+
+namespace platform::gpu {
+class IndexBuffer3D;
+class Program3D;
+class Stage3D;
+class VertexBuffer3D;
+}  // namespace platform::gpu
+namespace engine::textures {
+class Texture;
+}
+
+namespace engine::display {
+
+class Image;
+class Quad;
+
+// Many quads of one render state (texture base, repeat, smoothing, tint,
+// blend mode) in one vertex array, drawn with one draw call through one of a
+// small family of generated programs. Capacity grows by doubling from 16 up
+// to MAX_NUM_QUADS; the GPU buffers follow the capacity and are rebuilt
+// after a device loss.
+class QuadBatch : public DisplayObject {
+public:
+    static constexpr int32_t MAX_NUM_QUADS = 16383;
+
+    // Needs a current engine: the batch follows its surface's context.
+    QuadBatch();
+    ~QuadBatch() override;
+
+    using DisplayObject::getBounds;
+    void dispose() override;
+    geom::Rectangle* getBounds(DisplayObject* targetSpace, geom::Rectangle* resultRect) override;
+    void render(core::RenderSupport& support, double parentAlpha) override;
+
+    std::shared_ptr<QuadBatch> clone() const;
+    void reset();
+    void renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha = 1.0,
+                      std::string_view blendMode = {});
+
+    // A null matrix takes the object's own transformation; an empty blend
+    // mode the object's own.
+    void addImage(Image& image, double parentAlpha = 1.0,
+                  const geom::Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});
+    void addQuad(Quad& quad, double parentAlpha = 1.0,
+                 const std::shared_ptr<textures::Texture>& texture = nullptr,
+                 std::string_view smoothing = {}, const geom::Matrix* modelViewMatrix = nullptr,
+                 std::string_view blendMode = {});
+    void addQuadBatch(QuadBatch& quadBatch, double parentAlpha = 1.0,
+                      const geom::Matrix* modelViewMatrix = nullptr,
+                      std::string_view blendMode = {});
+    bool isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
+                       std::string_view smoothing, std::string_view blendMode,
+                       int32_t numQuads = 1) const;
+
+    void transformQuad(int32_t quadID, const geom::Matrix& matrix);
+    uint32_t getVertexColor(int32_t quadID, int32_t vertexID) const;
+    void setVertexColor(int32_t quadID, int32_t vertexID, uint32_t color);
+    double getVertexAlpha(int32_t quadID, int32_t vertexID) const;
+    void setVertexAlpha(int32_t quadID, int32_t vertexID, double alpha);
+    uint32_t getQuadColor(int32_t quadID) const;
+    void setQuadColor(int32_t quadID, uint32_t color);
+    double getQuadAlpha(int32_t quadID) const;
+    void setQuadAlpha(int32_t quadID, double alpha);
+    void setQuad(double quadID, Quad& quad);
+    geom::Rectangle* getQuadBounds(int32_t quadID, const geom::Matrix* transformationMatrix,
+                                   geom::Rectangle* resultRect) const;
+
+    int32_t numQuads() const { return mNumQuads; }
+    bool tinted() const { return mTinted || mForceTinted; }
+    const std::shared_ptr<textures::Texture>& texture() const { return mTexture; }
+    const std::string& smoothing() const { return mSmoothing; }
+    bool premultipliedAlpha() const { return mVertexData.premultipliedAlpha(); }
+    bool batchable() const { return mBatchable; }
+    void batchable(bool value) { mBatchable = value; }
+    bool forceTinted() const { return mForceTinted; }
+    void forceTinted(bool value) { mForceTinted = value; }
+    bool ownsTexture() const { return mOwnsTexture; }
+    void ownsTexture(bool value) { mOwnsTexture = value; }
+    int32_t capacity() const { return mVertexData.numVertices() / 4; }
+    void capacity(int32_t value);
+
+    // For tests: the index list and the vertex array.
+    const std::vector<uint32_t>& indexData() const { return mIndexData; }
+    const utils::VertexData& vertexData() const { return mVertexData; }
+    static std::string getImageProgramName(bool tinted, bool mipMap = true, bool repeat = false,
+                                           std::string_view format = "bgra",
+                                           std::string_view smoothing = "bilinear");
+
+protected:
+    virtual void onVertexDataChanged() { mSyncRequired = true; }
+
+    utils::VertexData mVertexData{0, true};
+
+private:
+    void onContextCreated();
+    void expand();
+    void createBuffers();
+    void destroyBuffers();
+    void syncBuffers();
+    std::shared_ptr<platform::gpu::Program3D> getProgram(bool tinted);
+
+    int32_t mNumQuads = 0;
+    bool mSyncRequired = false;
+    bool mBatchable = false;
+    bool mForceTinted = false;
+    bool mOwnsTexture = false;
+    bool mTinted = false;
+    std::shared_ptr<textures::Texture> mTexture;
+    std::string mSmoothing;
+    std::shared_ptr<platform::gpu::VertexBuffer3D> mVertexBuffer;
+    std::vector<uint32_t> mIndexData;
+    std::shared_ptr<platform::gpu::IndexBuffer3D> mIndexBuffer;
+    // 32-bit copy of the used vertices for the upload, kept to avoid
+    // allocating per frame.
+    std::vector<float> mUploadData;
+    // The surface whose "context3DCreate" rebuilds the buffers; the listener
+    // does not keep the batch alive and is removed by dispose and destructor.
+    std::weak_ptr<platform::gpu::Stage3D> mStage3D;
+    platform::Function mContextListener;
+
+    static geom::Matrix sHelperMatrix;
+    static std::array<double, 4> sRenderAlpha;
+    static std::unordered_map<uint32_t, std::string> sProgramNameCache;
+};
+
+}  // namespace engine::display
