@@ -39,6 +39,14 @@ namespace {
 constexpr const char* kAutoProfiles[] = {"standardExtended", "standard", "standardConstrained",
                                          "baselineExtended", "baseline", "baselineConstrained"};
 
+// The simulated second touch needs the touch marker; processors without it
+// keep a single pointer.
+template <class Processor>
+void handOverSimulation([[maybe_unused]] Processor& processor, [[maybe_unused]] bool value) {
+    if constexpr (requires { processor.simulateMultitouch(value); })
+        processor.simulateMultitouch(value);
+}
+
 double nowSeconds() {
     return platform::Clock::now() / 1000.0;
 }
@@ -267,9 +275,7 @@ void Engine::initialize() {
     initializeGraphicsAPI();
     initializeRoot();
 #ifdef DELV_HAVE_TOUCH
-    if constexpr (requires(events::TouchProcessor & t) { t.simulateMultitouch(true); }) {
-        if (mTouchProcessor) mTouchProcessor->simulateMultitouch(mSimulateMultitouch);
-    }
+    if (mTouchProcessor) handOverSimulation(*mTouchProcessor, mSimulateMultitouch);
 #endif
     mLastFrameTimestamp = nowSeconds();
 }
@@ -440,9 +446,7 @@ void Engine::enableErrorChecking(bool value) {
 void Engine::simulateMultitouch(bool value) {
     mSimulateMultitouch = value;
 #ifdef DELV_HAVE_TOUCH
-    if constexpr (requires(events::TouchProcessor & t) { t.simulateMultitouch(true); }) {
-        if (mContext && mTouchProcessor) mTouchProcessor->simulateMultitouch(value);
-    }
+    if (mContext && mTouchProcessor) handOverSimulation(*mTouchProcessor, value);
 #endif
 }
 
