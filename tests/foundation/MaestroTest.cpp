@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "foundation/core/SoundCollection.h"
 #include "foundation/core/SoundObject.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/media/SoundChannel.h"
@@ -32,11 +34,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(platform::SoundMixer::open());
         Maestro::setJugglerSource([this] { return &mJuggler; });
-        for (const char* name : {"laser1", "laser2", "laser3", "cavern_ambience"})
+        for (const char* name : {"laser1", "laser2", "cavern_ambience"})
             testsupport::writeToneWav(file(name), 80);
+        // As start-up names them: relative to the installation directory.
+        platform::Files::setApplicationDirectory(mDir.path());
+        std::filesystem::create_directories(mDir.path() / "assets" / "soundfx");
+        testsupport::writeToneWav(mDir.path() / "assets" / "soundfx" / "laser3.wav", 80);
         mMaestro.loadSound(file("laser1"));
         mMaestro.loadSound(file("laser2"));
-        mMaestro.loadSound(file("laser3"));
+        mMaestro.loadSound(std::string("assets/soundfx/laser3") + Maestro::SOUND_EXTENSION);
         mMaestro.loadSound(file("cavern_ambience"), "music");
         platform::runDueTimers();
         ASSERT_TRUE(mMaestro.loadComplete());
