@@ -19,7 +19,8 @@ function(delv_warnings target)
 endfunction()
 
 # delv_test(NAME DIRS dir... DEPS target...)
-# One GoogleTest executable per subsystem; every test runs headless.
+# One GoogleTest executable per subsystem; every test runs headless (the
+# shared test main sets the offscreen video and dummy audio drivers).
 function(delv_test name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(sources)
@@ -32,10 +33,9 @@ function(delv_test name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} delv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} delv_testsupport GTest::gtest GTest::gmock)
   delv_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;DELV_SOURCE_DIR=${CMAKE_SOURCE_DIR};DELV_BINARY_DIR=${CMAKE_BINARY_DIR}"
-               TIMEOUT 120)
+    PROPERTIES TIMEOUT 120)
 endfunction()
