@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/textures/EngineAccess.h"
 #include "engine/render/core/RenderSupport.h"
 #include "engine/render/display/Quad.h"
 #include "engine/render/errors/MissingContextError.h"
@@ -47,6 +48,28 @@ void handOverSimulation([[maybe_unused]] Processor& processor, [[maybe_unused]] 
         processor.simulateMultitouch(value);
 }
 
+// Textures and text reach the engine through these hooks; they follow
+// whichever engine is current.
+void installTextureHooks() {
+    textures::EngineAccess::Hooks hooks;
+    hooks.context = [] { return Engine::currentContext(); };
+    hooks.profile = [] { return Engine::current() ? Engine::current()->profile() : std::string(); };
+    hooks.contentScaleFactor = [] { return Engine::currentContentScaleFactor(); };
+    hooks.handleLostContext = [] { return Engine::handleLostContext(); };
+    hooks.contextValid = [] { return Engine::current() && Engine::current()->contextValid(); };
+    hooks.addEventListener = [](const std::string& type, const platform::Function& listener) {
+        if (Engine::current()) Engine::current()->addEventListener(type, listener);
+    };
+    hooks.removeEventListener = [](const std::string& type, const platform::Function& listener) {
+        if (Engine::current()) Engine::current()->removeEventListener(type, listener);
+    };
+    hooks.contextData = []() -> std::map<std::string, std::any>& {
+        if (!Engine::current()) throw errors::MissingContextError();
+        return Engine::current()->contextData();
+    };
+    textures::EngineAccess::install(std::move(hooks));
+}
+
 double nowSeconds() {
     return platform::Clock::now() / 1000.0;
 }
@@ -76,6 +99,7 @@ Engine::Engine(RootClass rootClass, platform::NativeStage* stage,
     utils::SystemUtil::initialize();
     sAll.push_back(this);
     makeCurrent();
+    installTextureHooks();
 
     mRootClass = std::move(rootClass);
     mViewPort = *viewPort;
@@ -354,6 +378,7 @@ void Engine::dispose() {
     if (sCurrent == this) sCurrent = nullptr;
     if (mContext && !mShareContext) mContext->dispose(false);
     std::erase(sAll, this);
+    if (sAll.empty()) textures::EngineAccess::uninstall();
     *mAlive = false;
 }
 

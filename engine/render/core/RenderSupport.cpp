@@ -15,11 +15,9 @@
 #include "engine/scene/utils/RectangleUtil.h"
 #include "platform/gpu/Context3D.h"
 
-#if __has_include("engine/assets/textures/Texture.h")
 #include "engine/assets/textures/ConcreteTexture.h"
 #include "engine/assets/textures/Texture.h"
 #define DELV_HAVE_TEXTURES 1
-#endif
 
 namespace engine::core {
 

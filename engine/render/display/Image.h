@@ -7,7 +7,7 @@
 #include "engine/render/display/Quad.h"
 
 namespace platform {
-struct RgbaImage;
+class Bitmap;
 }
 namespace engine::textures {
 class Texture;
@@ -24,7 +24,7 @@ public:
     explicit Image(std::shared_ptr<textures::Texture> texture);
 
     // A texture made from the bitmap, not repeating, format "bgra".
-    static std::shared_ptr<Image> fromBitmap(const platform::RgbaImage& bitmap,
+    static std::shared_ptr<Image> fromBitmap(const std::shared_ptr<platform::Bitmap>& bitmap,
                                              bool generateMipMaps = true, double scale = 1);
 
     void render(core::RenderSupport& support, double parentAlpha) override;

@@ -11,10 +11,8 @@
 #include "platform/gpu/Context3D.h"
 #include "platform/gpu/Stage3D.h"
 
-#if __has_include("engine/assets/textures/Texture.h")
 #include "engine/assets/textures/Texture.h"
 #define DELV_HAVE_TEXTURES 1
-#endif
 
 namespace engine::display {
 
