@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/render/core/Engine.h"
 #include "engine/scene/animation/Juggler.h"
 #include "foundation/core/Camera.h"
 #include "foundation/core/SoundFader.h"
@@ -41,9 +42,7 @@ void Maestro::setJugglerSource(JugglerSource source) {
 }
 
 engine::animation::Juggler* Maestro::defaultJuggler() {
-    // No engine object exists yet to hand out its default juggler: until one
-    // installs itself here, fades wait.
-    return jugglerSource() ? jugglerSource()() : nullptr;
+    return jugglerSource() ? jugglerSource()() : engine::core::Engine::currentJuggler();
 }
 
 void Maestro::setMusicVolume(double value) {

@@ -36,9 +36,9 @@ public:
     Maestro(const Maestro&) = delete;
     Maestro& operator=(const Maestro&) = delete;
 
-    // Where the fades' juggler comes from: the engine's default juggler, or
-    // none while there is no engine (fades then wait). Tests hand in their
-    // own; an empty function restores the default.
+    // Where the fades' juggler comes from: by default the current engine's
+    // juggler (none while there is no engine: fades then wait). Tests may
+    // hand in their own; an empty function restores the default.
     using JugglerSource = std::function<engine::animation::Juggler*()>;
     static void setJugglerSource(JugglerSource source);
 

@@ -17,6 +17,7 @@
 #include "platform/Trace.h"
 #include "platform/media/SoundChannel.h"
 #include "platform/media/SoundMixer.h"
+#include "tests/engine/render/RenderFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using kel::core::Camera;
@@ -310,4 +311,38 @@ TEST_F(MaestroTest, SmallCollectionsStayInRange) {
         SoundCollection::setRandom([] { return 0.99; });
         EXPECT_EQ(playMany(single, 4), (V(4, "laser3")));
     }
+}
+
+namespace {
+
+// The director with no juggler of the test's own: the engine's frame time
+// drives the fades.
+class MaestroEngineTest : public rendertest::FakeEngineTest {
+protected:
+    void TearDown() override {
+        Maestro::getInstance().clearForTesting();
+        FakeEngineTest::TearDown();
+    }
+    testsupport::TempDir mDir;
+};
+
+}  // namespace
+
+TEST_F(MaestroEngineTest, FadesFollowTheEnginesFrames) {
+    ASSERT_TRUE(platform::SoundMixer::open());
+    Maestro& maestro = Maestro::getInstance();
+    testsupport::writeToneWav(mDir.path() / "energy_hum.wav", 80);
+    maestro.loadSound((mDir.path() / "energy_hum.wav").string());
+    platform::runDueTimers();
+    makeEngine();
+    ASSERT_TRUE(rendertest::pumpUntil([&] { return mEngine->contextValid(); }));
+
+    maestro.playSound("energy_hum", 1.0, 0.0, true);
+    maestro.fadeOut("energy_hum", 1.0);
+    EXPECT_TRUE(mEngine->juggler().contains(&maestro));
+    mEngine->advanceTime(0.5);
+    EXPECT_DOUBLE_EQ(maestro.getSound("energy_hum")->volume(), 0.25);
+    mEngine->advanceTime(0.5);
+    EXPECT_FALSE(maestro.getSound("energy_hum")->isPlaying());
+    EXPECT_FALSE(mEngine->juggler().contains(&maestro));
 }
