@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/assets/text/MiniBitmapFont.h"
 #include "engine/assets/textures/TextureSmoothing.h"
 #include "platform/Errors.h"
 #include "platform/Trace.h"
@@ -67,8 +68,11 @@ std::u16string toUtf16(const std::string& text) {
 
 BitmapFont::BitmapFont(std::shared_ptr<textures::Texture> texture, const pugi::xml_node& fontXml)
     : mTexture(std::move(texture)) {
-    if (!mTexture && !fontXml)
-        throw platform::Error("The built-in \"mini\" font is not available in this build");
+    if (!mTexture && !fontXml) {
+        mTexture = MiniBitmapFont::texture();
+        parseFontXml(MiniBitmapFont::xml());
+        return;
+    }
     if (mTexture && !fontXml) throw platform::ArgumentError("fontXml cannot be null!");
     if (!mTexture) throw platform::ArgumentError("A font XML needs its texture");
     parseFontXml(fontXml);
