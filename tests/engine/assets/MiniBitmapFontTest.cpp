@@ -4,7 +4,9 @@
 
 #include "engine/assets/text/BitmapFont.h"
 #include "engine/assets/text/MiniBitmapFont.h"
+#include "engine/render/display/Image.h"
 #include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/display/Sprite.h"
 #include "platform/Trace.h"
 #include "tests/engine/assets/TextureFixtures.h"
 
@@ -84,6 +86,14 @@ TEST_F(FakeTextureTest, FontsWithoutTextureAndXmlUseTheMiniFont) {
     EXPECT_EQ((*placed)[1]->x, 9);
     EXPECT_EQ((*placed)[1]->x + (*placed)[1]->bitmapChar->xAdvance(), 15);
     CharLocation::rechargePool();
+
+    auto sprite = second.createSprite(100, 20, "A B", -2, 0x00FF00, "left", "top", false);
+    ASSERT_EQ(sprite->numChildren(), 2);
+    auto* b = dynamic_cast<engine::display::Image*>(sprite->getChildAt(1).get());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->x(), 18);
+    EXPECT_EQ(b->scaleX(), 2);
+    EXPECT_EQ(b->color(), 0x00FF00u);
 
     platform::TraceCapture capture;
     second.arrangeChars(100, 20, "A\tB", -1, "left", "top", false);
