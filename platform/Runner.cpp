@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/net/HttpLoader.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 
@@ -144,6 +145,7 @@ void Runner::frame(bool last) {
     mStage.pumpEvents();
     runDueTimers();
     SoundMixer::dispatchCompletions();
+    pumpHttp();
     const bool capture = last && !mOptions.screenshot.empty();
     if (capture) mStage.requestCapture();
     const uint64_t mark = mStage.presentCount();

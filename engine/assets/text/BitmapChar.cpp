@@ -1,7 +1,5 @@
 #include "engine/assets/text/BitmapChar.h"
 
-#include "engine/render/display/Image.h"
-
 #include <memory>
 #include <vector>
 
@@ -64,10 +62,6 @@ void CharLocation::rechargePool() {
     }
     sInstanceLoan.clear();
     sVectorLoan.clear();
-}
-
-std::shared_ptr<display::Image> BitmapChar::createImage() const {
-    return std::make_shared<display::Image>(mTexture);
 }
 
 }  // namespace engine::text

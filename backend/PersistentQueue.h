@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/store/SharedObject.h"
+
+namespace backend {
+
+// A queue that stays on the device: the index store lists the elements
+// (newest at index 0, the head at the last index) and every element's value
+// lives in a store of its own.
+class PersistentQueue {
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit PersistentQueue(std::string name);
+
+    void enqueue(const Json& object, const Json& metaData = nullptr);
+    Json dequeue();
+    Json peek();
+    void clear();
+    void flush();
+    // Keeps the elements for which the callback (index, meta) answers true.
+    void filter(const std::function<bool(int index, const Json& meta)>& callback);
+    int length();
+    const std::string& name() const { return mName; }
+
+private:
+    std::shared_ptr<platform::SharedObject> index();
+    Json head(bool remove);
+
+    std::string mName;
+};
+
+}  // namespace backend

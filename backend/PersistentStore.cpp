@@ -1,0 +1,82 @@
+#include "backend/PersistentStore.h"
+
+#include "backend/SharedObjectPool.h"
+#include "backend/utils/Utils.h"
+#include "platform/Errors.h"
+
+namespace backend {
+
+PersistentStore::PersistentStore(std::string name) : mName(std::move(name)) {
+    index();
+}
+
+std::shared_ptr<platform::SharedObject> PersistentStore::index() {
+    return SharedObjectPool::getObject(mName);
+}
+
+std::string PersistentStore::valueName(const Json& entry) {
+    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) return "";
+    std::string id = entry["name"].get<std::string>();
+    return platform::SharedObject::isValidName(id) ? id : "";
+}
+
+void PersistentStore::setObject(const std::string& key, const Json& value, const Json& metaData) {
+    auto store = index();
+    const std::string id = utils::createUID();
+    if (auto old = valueName(store->get(key)); !old.empty()) SharedObjectPool::clearObject(old);
+    Json entry = metaData.is_object() ? metaData : Json::object();
+    entry["name"] = id;
+    // The value first: an index entry never points at a missing store.
+    SharedObjectPool::getObject(id)->set("value", value);
+    store->set(key, entry);
+}
+
+void PersistentStore::removeObject(const std::string& key) {
+    auto store = index();
+    if (!store->has(key)) return;
+    if (auto id = valueName(store->get(key)); !id.empty()) SharedObjectPool::clearObject(id);
+    store->remove(key);
+}
+
+PersistentStore::Json PersistentStore::getObject(const std::string& key) {
+    const std::string id = valueName(index()->get(key));
+    if (id.empty()) return nullptr;
+    return SharedObjectPool::getObject(id)->get("value");
+}
+
+bool PersistentStore::containsKey(const std::string& key) {
+    return index()->has(key);
+}
+
+void PersistentStore::setMetaData(const std::string& objectKey, const std::string& metaDataName,
+                                  const Json& metaDataValue) {
+    auto store = index();
+    Json entry = store->get(objectKey);
+    if (entry.is_null()) throw platform::Error("object key not recognized");
+    if (metaDataName == "name") throw platform::Error("'name' is reserved for internal use");
+    entry[metaDataName] = metaDataValue;
+    store->set(objectKey, entry);
+}
+
+PersistentStore::Json PersistentStore::getMetaData(const std::string& objectKey,
+                                                   const std::string& metaDataName) {
+    Json entry = index()->get(objectKey);
+    if (!entry.is_object() || !entry.contains(metaDataName)) return nullptr;
+    return entry[metaDataName];
+}
+
+void PersistentStore::clear() {
+    auto store = index();
+    std::vector<std::string> keys;
+    for (const auto& item : store->data().items()) keys.push_back(item.key());
+    for (const auto& key : keys) {
+        if (auto id = valueName(store->get(key)); !id.empty()) SharedObjectPool::clearObject(id);
+        store->remove(key);
+    }
+}
+
+void PersistentStore::flush() {
+    index()->flush(0);
+}
+
+}  // namespace backend

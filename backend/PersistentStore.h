@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/store/SharedObject.h"
+
+namespace backend {
+
+// A key-value store that stays on the device: the index store maps each key
+// to its metadata (with "name", the value store's id); each value lives in a
+// store of its own.
+class PersistentStore {
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit PersistentStore(std::string name);
+
+    void setObject(const std::string& key, const Json& value, const Json& metaData = nullptr);
+    void removeObject(const std::string& key);
+    Json getObject(const std::string& key);
+    bool containsKey(const std::string& key);
+    void setMetaData(const std::string& objectKey, const std::string& metaDataName,
+                     const Json& metaDataValue);
+    Json getMetaData(const std::string& objectKey, const std::string& metaDataName);
+    void clear();
+    void flush();
+    const std::string& name() const { return mName; }
+
+private:
+    std::shared_ptr<platform::SharedObject> index();
+    static std::string valueName(const Json& entry);
+
+    std::string mName;
+};
+
+}  // namespace backend

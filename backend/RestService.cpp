@@ -1,0 +1,416 @@
+#include "backend/RestService.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+#include "backend/Backend.h"
+#include "backend/HttpStatus.h"
+#include "backend/utils/Base64.h"
+#include "backend/utils/DateUtil.h"
+#include "backend/utils/Utils.h"
+#include "platform/Errors.h"
+#include "platform/Trace.h"
+#include "platform/net/HttpLoader.h"
+
+namespace backend {
+
+using entities::Authentication;
+using Json = RestService::Json;
+
+namespace {
+
+std::vector<uint8_t> deflateZlib(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
+                  static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw platform::Error("Could not compress the request body");
+    out.resize(size);
+    return out;
+}
+
+std::string inflateZlib(const std::vector<uint8_t>& bytes) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) throw platform::Error("Could not inflate the body");
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    std::string out;
+    char chunk[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END) throw platform::Error("Invalid zlib body");
+    return out;
+}
+
+// The status of an answer envelope: a JSON number or decimal text. Anything
+// else makes the answer invalid: nothing confirmed the request.
+int readStatus(const Json& envelope) {
+    if (!envelope.contains("status")) throw platform::Error("Missing status");
+    const Json& status = envelope["status"];
+    if (status.is_number_integer()) return status.get<int>();
+    if (status.is_number()) return static_cast<int>(status.get<double>());
+    if (status.is_string()) {
+        static const std::regex decimal(R"(\s*[+-]?\d{1,9}\s*)");
+        const std::string text = status.get<std::string>();
+        if (std::regex_match(text, decimal)) return std::stoi(text);
+    }
+    throw platform::Error("Invalid status");
+}
+
+// Calls an error callback; a failure inside it is logged, never thrown into
+// the main loop.
+void callError(const platform::Function& onError, const std::string& error, int status,
+               const Json& cached) {
+    try {
+        utils::execute(onError, error, status, cached);
+    } catch (const std::exception& e) {
+        platform::trace(std::string("[Error] Request error handler failed: ") + e.what());
+    }
+}
+
+}  // namespace
+
+RestService::RestService(std::string url, std::string gameID, std::string gameKey)
+    : mUrl(std::move(url)),
+      mGameID(std::move(gameID)),
+      mGameKey(std::move(gameKey)),
+      mQueue(std::make_unique<PersistentQueue>("Backend.RestService.queue." + mGameID)),
+      mCache(std::make_unique<PersistentStore>("Backend.RestService.cache." + mGameID)) {}
+
+void RestService::request(const std::string& method, const std::string& path, const Json& data,
+                          const platform::Function& onComplete, const platform::Function& onError) {
+    auto current = Backend::authentication();
+    auto authentication = current ? current->clone() : nullptr;
+    if (processQueue()) {
+        // Never overtake the queue: wait until it has drained or stopped.
+        auto self = shared_from_this();
+        auto holder = std::make_shared<platform::Function>();
+        *holder = platform::Function([self, holder, method, path, data, authentication, onComplete,
+                                      onError](QueueEvent* event) {
+            self->removeEventListener(QueueEvent::QUEUE_PROCESSED, *holder);
+            const bool success = event && event->success();
+            const int status = event ? event->httpStatus() : 0;
+            const std::string error = event ? event->error() : "";
+            auto keep = *holder;
+            *holder = platform::Function();  // breaks the cycle through the capture
+            if (success) {
+                self->requestWithAuthentication(method, path, data, authentication, onComplete,
+                                                onError);
+            } else {
+                callError(onError, error, status,
+                          method == HttpMethod::GET ? self->getFromCache(path, data) : Json());
+            }
+        });
+        addEventListener(QueueEvent::QUEUE_PROCESSED, *holder);
+    } else {
+        requestWithAuthentication(method, path, data, authentication, onComplete, onError);
+    }
+}
+
+void RestService::requestWithAuthentication(const std::string& method, std::string path, Json data,
+                                            std::shared_ptr<Authentication> authentication,
+                                            const platform::Function& onComplete,
+                                            const platform::Function& onError) {
+    if (!authentication) {
+        utils::setTimeout(
+            [onError] {
+                callError(onError, "Cannot make request while login is in process",
+                          HttpStatus::FORBIDDEN, Json());
+            },
+            1);
+        return;
+    }
+    if (method == HttpMethod::GET && utils::isTruthy(data)) {
+        path += "?" + encodeForUri(data);
+        data = nullptr;
+    }
+
+    Json xBackend = Json::object();
+    xBackend["sdk"] = Json{{"type", "as3"}, {"version", Backend::VERSION}};
+    xBackend["player"] =
+        Json{{"id", authentication->playerId},
+             {"authType", authentication->type},
+             {"authId", authentication->id ? Json(*authentication->id) : Json()},
+             {"authToken", authentication->token ? Json(*authentication->token) : Json()}};
+    xBackend["gameKey"] = mGameKey;
+    xBackend["bodyCompression"] = "zlib";
+    xBackend["dispatchTime"] = utils::DateUtil::toString(utils::DateUtil::now());
+    Json headers = Json::object();
+    headers["Content-Type"] = "application/json";
+    headers["X-Backend"] = std::move(xBackend);
+
+    Json eTag;
+    Json cachedResult;
+    if ((method == HttpMethod::GET || method == HttpMethod::PUT) && mCache->containsKey(path)) {
+        Json tag = mCache->getMetaData(path, "eTag");
+        if (tag.is_string()) eTag = tag;
+        cachedResult = mCache->getObject(path);
+        if (utils::isTruthy(cachedResult))
+            headers[method == HttpMethod::GET ? "If-None-Match" : "If-Match"] = eTag;
+    }
+
+    if (mAlwaysFail) {
+        utils::setTimeout(
+            [onError, cachedResult] { callError(onError, "forced failure", 0, cachedResult); }, 1);
+        return;
+    }
+
+    Json envelope = Json::object();
+    envelope["method"] = method;
+    envelope["url"] = utils::createURL({"/api/games", mGameID, path});
+    envelope["headers"] = std::move(headers);
+    envelope["body"] = encode(data);
+
+    auto loader = platform::HttpLoader::create();
+    auto httpStatus = std::make_shared<int>(-1);
+    auto self = shared_from_this();
+    loader->onHttpStatus([httpStatus](int status) { *httpStatus = status; });
+    loader->onIOError([httpStatus, onError, cachedResult](const std::string& text) {
+        callError(onError, "IO " + text, *httpStatus, cachedResult);
+    });
+    loader->onComplete([self, httpStatus, method, path, data, onComplete, onError,
+                        cachedResult](const std::string& text) {
+        try {
+            if (*httpStatus != HttpStatus::OK) {
+                callError(onError, "Backend Server unreachable", *httpStatus, cachedResult);
+                return;
+            }
+            const Json response = Json::parse(text);
+            if (!response.is_object()) throw platform::Error("The answer is no JSON object");
+            const Json body = getBodyFromResponse(response);
+            const int status = readStatus(response);
+            const Json headers = response.contains("headers") ? response["headers"] : Json();
+            if (status >= 400) {
+                std::string error = "unknown";
+                if (body.is_object() && body.contains("message") &&
+                    utils::isTruthy(body["message"]))
+                    error = utils::toText(body["message"]);
+                callError(onError, error, status, cachedResult);
+                return;
+            }
+            Json result = body;
+            auto header = [&](const char* name) {
+                if (!headers.is_object()) throw platform::Error("Missing response headers");
+                return headers.contains(name) ? headers[name] : Json();
+            };
+            if (method == HttpMethod::GET) {
+                if (status == HttpStatus::NOT_MODIFIED)
+                    result = cachedResult;
+                else
+                    self->mCache->setObject(path, body, Json{{"eTag", header("ETag")}});
+            } else if (method == HttpMethod::PUT) {
+                const Json tag = header("ETag");
+                if (body.is_null()) throw platform::Error("Missing response body");
+                Json stored = data;
+                if (body.is_object() && body.contains("createdAt") && body.contains("updatedAt") &&
+                    stored.is_object()) {
+                    stored["createdAt"] = body["createdAt"];
+                    stored["updatedAt"] = body["updatedAt"];
+                }
+                self->mCache->setObject(path, stored, Json{{"eTag", tag}});
+            } else if (method == HttpMethod::DELETE) {
+                self->mCache->removeObject(path);
+            }
+            utils::execute(onComplete, result, status);
+        } catch (const std::exception& e) {
+            callError(onError, std::string("Invalid response from Backend server: ") + e.what(),
+                      *httpStatus, cachedResult);
+        }
+    });
+    loader->post(mUrl, envelope.dump());
+}
+
+void RestService::requestQueued(const std::string& method, const std::string& path,
+                                const Json& data) {
+    Json meta;
+    if (method == HttpMethod::PUT) {
+        mCache->setObject(path, data);
+        meta = "PUT#" + path;
+        const int n = mQueue->length();
+        // A newer PUT of the same path replaces the waiting ones; the head
+        // may be in flight and stays.
+        mQueue->filter([&](int index, const Json& m) { return index == n - 1 || m != meta; });
+    }
+    auto authentication = Backend::authentication();
+    Json record = Json::object();
+    record["method"] = method;
+    record["path"] = path;
+    record["data"] = data;
+    record["authentication"] = authentication ? utils::writeRecord(*authentication) : Json();
+    mQueue->enqueue(record, meta);
+    processQueue();
+}
+
+bool RestService::processQueue() {
+    if (mProcessingQueue) return true;
+    Json head = mQueue->peek();
+    if (head.is_null()) {
+        mProcessingQueue = false;
+        QueueEvent event(QueueEvent::QUEUE_PROCESSED, HttpStatus::OK, "");
+        dispatchEvent(event);
+        return false;
+    }
+    mProcessingQueue = true;
+    auto self = shared_from_this();
+    auto text = [&](const char* key) {
+        return head.is_object() && head.contains(key) && head[key].is_string()
+                   ? head[key].get<std::string>()
+                   : std::string();
+    };
+    auto authentication = utils::readRecordAs<Authentication>(
+        head.is_object() && head.contains("authentication") ? head["authentication"] : Json());
+    platform::Function onComplete([self] {
+        self->mProcessingQueue = false;
+        self->mQueue->dequeue();
+        self->processQueue();
+    });
+    platform::Function onError([self](std::string error, int status) {
+        self->mProcessingQueue = false;
+        if (HttpStatus::isTransientError(status)) {
+            Backend::logInfo(
+                "Backend Server not reachable (device probably offline). HttpStatus: {0}",
+                {std::to_string(status)});
+            QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
+            self->dispatchEvent(event);
+        } else {
+            Backend::logWarning("Backend service queue request failed: {0}, HttpStatus: {1}",
+                                {error, std::to_string(status)});
+            self->mQueue->dequeue();
+            self->processQueue();
+        }
+    });
+    requestWithAuthentication(text("method"), text("path"),
+                              head.is_object() && head.contains("data") ? head["data"] : Json(),
+                              authentication, onComplete, onError);
+    return mProcessingQueue;
+}
+
+void RestService::flush() {
+    mQueue->flush();
+    mCache->flush();
+}
+
+void RestService::clearQueue() {
+    mQueue->clear();
+}
+
+void RestService::clearCache() {
+    mCache->clear();
+}
+
+Json RestService::getFromCache(const std::string& path, const Json& data,
+                               const std::optional<std::string>& eTag) {
+    const std::string key = utils::isTruthy(data) ? path + "?" + encodeForUri(data) : path;
+    if (!mCache->containsKey(key)) return nullptr;
+    if (eTag) {
+        const Json stored = mCache->getMetaData(key, "eTag");
+        if (!stored.is_string() || stored.get<std::string>() != *eTag) return nullptr;
+    }
+    return mCache->getObject(key);
+}
+
+bool RestService::useSecureConnection() const {
+    std::string lower = mUrl;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return lower.rfind("https", 0) == 0;
+}
+
+void RestService::setUseSecureConnection(bool value) {
+    static const std::regex scheme("^http[s]?");
+    mUrl = std::regex_replace(mUrl, scheme, value ? "https" : "http",
+                              std::regex_constants::format_first_only);
+}
+
+void RestService::addEventListener(const std::string& type, const platform::Function& listener,
+                                   int priority, bool /*useWeakReference*/) {
+    for (const auto& entry : mListeners)
+        if (entry.type == type && entry.function == listener) return;
+    auto at = std::find_if(mListeners.begin(), mListeners.end(),
+                           [&](const Listener& entry) { return entry.priority < priority; });
+    mListeners.insert(at, Listener{type, listener, priority});
+}
+
+void RestService::removeEventListener(const std::string& type, const platform::Function& listener) {
+    std::erase_if(mListeners, [&](const Listener& entry) {
+        return entry.type == type && entry.function == listener;
+    });
+}
+
+bool RestService::hasEventListener(const std::string& type) const {
+    return std::any_of(mListeners.begin(), mListeners.end(),
+                       [&](const Listener& entry) { return entry.type == type; });
+}
+
+void RestService::dispatchEvent(QueueEvent& event) {
+    // Listeners may add or remove listeners while they run.
+    const auto listeners = mListeners;
+    for (const auto& entry : listeners) {
+        if (entry.type != event.type()) continue;
+        const bool stillRegistered =
+            std::any_of(mListeners.begin(), mListeners.end(), [&](const Listener& e) {
+                return e.type == entry.type && e.function == entry.function;
+            });
+        if (stillRegistered) entry.function(&event);
+    }
+}
+
+std::string RestService::encode(const Json& object) {
+    return utils::Base64::encodeByteArray(deflateZlib(object.dump()));
+}
+
+Json RestService::decode(const std::string& text) {
+    if (text.empty()) return nullptr;
+    return Json::parse(inflateZlib(utils::Base64::decodeToByteArray(text)));
+}
+
+std::string RestService::encodeForUri(const Json& object) {
+    auto escape = [](const std::string& text) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        return out;
+    };
+    std::string query;
+    if (!object.is_object()) return query;
+    for (const auto& item : object.items()) {
+        if (!query.empty()) query += "&";
+        query += escape(item.key()) + "=" + escape(utils::toText(item.value()));
+    }
+    return query;
+}
+
+Json RestService::getBodyFromResponse(const Json& response) {
+    std::string compression = "none";
+    if (response.contains("headers") && response["headers"].is_object()) {
+        const Json& headers = response["headers"];
+        if (headers.contains("X-Content-Encoding"))
+            compression = utils::toText(headers["X-Content-Encoding"]);
+        else if (headers.contains("Content-Encoding"))
+            compression = utils::toText(headers["Content-Encoding"]);
+    }
+    const Json body = response.contains("body") ? response["body"] : Json();
+    if (compression == "zlib") return body.is_string() ? decode(body.get<std::string>()) : Json();
+    if (compression == "none") return body;
+    throw platform::Error("Invalid body compression: " + compression);
+}
+
+}  // namespace backend

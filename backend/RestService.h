@@ -1,0 +1,89 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/PersistentQueue.h"
+#include "backend/PersistentStore.h"
+#include "backend/QueueEvent.h"
+#include "backend/entities/Authentication.h"
+#include "platform/Function.h"
+
+namespace backend {
+
+// The client's transport. Every call travels as one HTTP POST to the base
+// URL carrying a JSON envelope with the real method, resource URL, headers
+// and a zlib + Base64 body. Requests either go out directly (`request`) or
+// wait in a queue on the device (`requestQueued`) that is sent in order,
+// one at a time, whenever the service can be reached. GET answers and saved
+// data are cached with their entity tags.
+//
+// Callbacks: onComplete(body, status) and onError(error text, status,
+// cached body); they receive as many arguments as they declare.
+class RestService : public std::enable_shared_from_this<RestService> {
+public:
+    using Json = nlohmann::ordered_json;
+
+    RestService(std::string url, std::string gameID, std::string gameKey);
+
+    void request(const std::string& method, const std::string& path, const Json& data,
+                 const platform::Function& onComplete, const platform::Function& onError);
+    void requestWithAuthentication(const std::string& method, std::string path, Json data,
+                                   std::shared_ptr<entities::Authentication> authentication,
+                                   const platform::Function& onComplete,
+                                   const platform::Function& onError);
+
+    void requestQueued(const std::string& method, const std::string& path,
+                       const Json& data = nullptr);
+    bool processQueue();
+    void flush();
+    void clearQueue();
+    void clearCache();
+    Json getFromCache(const std::string& path, const Json& data = nullptr,
+                      const std::optional<std::string>& eTag = std::nullopt);
+
+    const std::string& url() const { return mUrl; }
+    const std::string& gameID() const { return mGameID; }
+    const std::string& gameKey() const { return mGameKey; }
+    bool alwaysFail() const { return mAlwaysFail; }
+    void setAlwaysFail(bool value) { mAlwaysFail = value; }
+    bool useSecureConnection() const;
+    void setUseSecureConnection(bool value);
+    PersistentQueue& queue() { return *mQueue; }
+    PersistentStore& cache() { return *mCache; }
+
+    // The only event is "queueProcessed" (a QueueEvent*). Listeners with a
+    // higher priority hear it first; a listener is known by its identity.
+    void addEventListener(const std::string& type, const platform::Function& listener,
+                          int priority = 0, bool useWeakReference = false);
+    void removeEventListener(const std::string& type, const platform::Function& listener);
+    bool hasEventListener(const std::string& type) const;
+    void dispatchEvent(QueueEvent& event);
+
+    static std::string encode(const Json& object);
+    static Json decode(const std::string& text);
+    static std::string encodeForUri(const Json& object);
+    static Json getBodyFromResponse(const Json& response);
+
+private:
+    struct Listener {
+        std::string type;
+        platform::Function function;
+        int priority;
+    };
+
+    std::string mUrl;
+    std::string mGameID;
+    std::string mGameKey;
+    std::unique_ptr<PersistentQueue> mQueue;
+    std::unique_ptr<PersistentStore> mCache;
+    bool mAlwaysFail = false;
+    bool mProcessingQueue = false;
+    std::vector<Listener> mListeners;
+};
+
+}  // namespace backend

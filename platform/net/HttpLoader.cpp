@@ -1,0 +1,150 @@
+#include "platform/net/HttpLoader.h"
+
+#include <curl/curl.h>
+
+#include <map>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+long sTimeoutMilliseconds = 30000;
+
+// The one multi handle of the process, with every loader whose transfer runs
+// (kept alive by it). Made once and never destroyed: transfers still running
+// at exit are simply abandoned.
+struct Multi {
+    Multi() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        handle = curl_multi_init();
+    }
+    CURLM* handle;
+    std::map<CURL*, std::shared_ptr<HttpLoader>> running;
+};
+
+Multi& multi() {
+    static Multi* instance = new Multi;
+    return *instance;
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+std::shared_ptr<HttpLoader> HttpLoader::create() {
+    return std::shared_ptr<HttpLoader>(new HttpLoader());
+}
+
+HttpLoader::~HttpLoader() {
+    if (mHandle) curl_easy_cleanup(static_cast<CURL*>(mHandle));
+    if (mHeaders) curl_slist_free_all(mHeaders);
+}
+
+void HttpLoader::setTimeoutMilliseconds(long milliseconds) {
+    sTimeoutMilliseconds = milliseconds > 0 ? milliseconds : 30000;
+}
+
+long HttpLoader::timeoutMilliseconds() {
+    return sTimeoutMilliseconds;
+}
+
+void HttpLoader::post(const std::string& url, const std::string& body,
+                      const std::string& contentType) {
+    cancel();
+    Multi& m = multi();
+    CURL* easy = curl_easy_init();
+    mRequestBody = body;
+    mResponseBody.clear();
+    mErrorText[0] = '\0';
+    if (mHeaders) curl_slist_free_all(mHeaders);
+    mHeaders = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
+    // libcurl's own "Expect: 100-continue" would delay every larger body.
+    mHeaders = curl_slist_append(mHeaders, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, mRequestBody.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(mRequestBody.size()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, mHeaders);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &mResponseBody);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, mErrorText);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, sTimeoutMilliseconds);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    mHandle = easy;
+    m.running[easy] = shared_from_this();
+    curl_multi_add_handle(m.handle, easy);
+}
+
+void HttpLoader::close() {
+    mOnStatus = nullptr;
+    mOnComplete = nullptr;
+    mOnIOError = nullptr;
+    cancel();
+}
+
+void HttpLoader::cancel() {
+    if (!mHandle) return;
+    Multi& m = multi();
+    CURL* easy = static_cast<CURL*>(mHandle);
+    curl_multi_remove_handle(m.handle, easy);
+    curl_easy_cleanup(easy);
+    mHandle = nullptr;
+    auto keep = shared_from_this();  // the map may hold the last owner
+    m.running.erase(easy);
+}
+
+void HttpLoader::finish(int curlCode) {
+    CURL* easy = static_cast<CURL*>(mHandle);
+    long status = 0;
+    if (curlCode == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    // The text names what failed, never the address or the request.
+    std::string error;
+    if (curlCode != CURLE_OK)
+        error = std::string("Error #2032: Stream Error. (") +
+                curl_easy_strerror(static_cast<CURLcode>(curlCode)) + ")";
+    curl_multi_remove_handle(multi().handle, easy);
+    curl_easy_cleanup(easy);
+    mHandle = nullptr;
+
+    auto onStatus = mOnStatus;
+    auto onComplete = mOnComplete;
+    auto onIOError = mOnIOError;
+    if (onStatus) onStatus(static_cast<int>(status));
+    if (curlCode == CURLE_OK) {
+        if (onComplete) onComplete(mResponseBody);
+    } else if (onIOError) {
+        onIOError(error);
+    }
+}
+
+int pumpHttp() {
+    Multi& m = multi();
+    if (m.running.empty()) return 0;
+    int stillRunning = 0;
+    curl_multi_perform(m.handle, &stillRunning);
+    std::vector<std::pair<std::shared_ptr<HttpLoader>, int>> done;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m.handle, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        auto found = m.running.find(message->easy_handle);
+        if (found == m.running.end()) continue;
+        done.emplace_back(found->second, static_cast<int>(message->data.result));
+        m.running.erase(found);
+    }
+    // Handlers run after the bookkeeping, so they may start new transfers.
+    for (auto& [loader, code] : done) loader->finish(code);
+    return static_cast<int>(done.size());
+}
+
+std::size_t activeHttpCount() {
+    return multi().running.size();
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct curl_slist;
+
+namespace platform {
+
+// One HTTP POST with a text body, answered on the main thread. The transfer
+// runs inside libcurl's multi interface; nothing happens until pumpHttp()
+// (called by the main loop once a frame) moves it on and delivers results:
+// first the HTTP status (0 when no answer arrived), then either the answer's
+// text (any HTTP status) or an I/O error text.
+class HttpLoader : public std::enable_shared_from_this<HttpLoader> {
+public:
+    using StatusHandler = std::function<void(int status)>;
+    using CompleteHandler = std::function<void(const std::string& body)>;
+    using ErrorHandler = std::function<void(const std::string& text)>;
+
+    static std::shared_ptr<HttpLoader> create();
+    ~HttpLoader();
+    HttpLoader(const HttpLoader&) = delete;
+    HttpLoader& operator=(const HttpLoader&) = delete;
+
+    void onHttpStatus(StatusHandler handler) { mOnStatus = std::move(handler); }
+    void onComplete(CompleteHandler handler) { mOnComplete = std::move(handler); }
+    void onIOError(ErrorHandler handler) { mOnIOError = std::move(handler); }
+
+    // Starts the POST; the loader stays alive until its result is delivered
+    // or it is closed.
+    void post(const std::string& url, const std::string& body,
+              const std::string& contentType = "application/json");
+    // Cancels a running transfer and drops the handlers.
+    void close();
+    bool isLoading() const { return mHandle != nullptr; }
+
+    // No request waits for ever: one without an answer after this time ends
+    // with an I/O error and status 0. 30 seconds unless changed (tests).
+    static void setTimeoutMilliseconds(long milliseconds);
+    static long timeoutMilliseconds();
+
+private:
+    HttpLoader() = default;
+    friend int pumpHttp();
+    void finish(int curlCode);
+    void cancel();
+
+    void* mHandle = nullptr;  // CURL*
+    std::string mRequestBody;
+    std::string mResponseBody;
+    char mErrorText[256] = {};
+    curl_slist* mHeaders = nullptr;
+    StatusHandler mOnStatus;
+    CompleteHandler mOnComplete;
+    ErrorHandler mOnIOError;
+};
+
+// Moves every running transfer on and delivers finished ones. Answers how
+// many results were delivered. The main loop calls it once per frame.
+int pumpHttp();
+// How many transfers are running.
+std::size_t activeHttpCount();
+
+}  // namespace platform

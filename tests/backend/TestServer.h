@@ -1,0 +1,113 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace httplib {
+class Server;
+}
+
+namespace backendtest {
+
+using Json = nlohmann::ordered_json;
+
+// A local stand-in for the scores and analytics service on 127.0.0.1. It
+// decodes request envelopes, keeps leaderboards, log records and entities,
+// answers with entity tags and 304, and can be switched into fault modes.
+class TestServer {
+public:
+    enum class Fault {
+        None,
+        Slow,  // answers after `slowMilliseconds`
+        Inner408,
+        Inner503,
+        Inner500,
+        Inner404,
+        Outer500,
+        Outer502,
+        Outer404,
+        MissingStatus,  // an answer envelope without "status"
+        BadEncoding,    // "X-Content-Encoding": "gzip"
+        BrokenJson,     // outer 200 with text that is no JSON
+    };
+
+    struct Received {
+        std::string method;
+        std::string path;   // below /api/games/<gameID>/, without the query
+        std::string query;  // the text after "?"
+        Json headers;
+        Json data;
+        bool valid = true;  // the envelope followed the protocol
+    };
+
+    explicit TestServer(std::string gameID = "tarnquistell-delvaroon");
+    ~TestServer();
+
+    // Starts listening (on the same port as before after a stop).
+    void start();
+    // Stops listening: connections are refused.
+    void stop();
+    int port() const { return mPort; }
+    std::string baseURL() const;
+
+    void setFault(Fault fault) { mFault = fault; }
+    int slowMilliseconds = 1500;
+
+    std::vector<Received> received() const;
+    void clearReceived();
+    // Received requests of one method and path.
+    std::vector<Received> received(const std::string& method, const std::string& path) const;
+    int notModifiedCount() const { return mNotModified; }
+    // Adds a score directly; `ageDays` back-dates it.
+    void addScore(const std::string& board, const std::string& playerName, int value,
+                  double ageDays = 0);
+    void setAuthToken(std::string token) { mAuthToken = std::move(token); }
+
+private:
+    struct Answer {
+        int status = 200;
+        Json headers = Json::object();
+        Json body;
+        bool hasBody = false;
+    };
+    struct Score {
+        std::string playerId, playerName;
+        int value;
+        double createdAt;
+    };
+    struct Entity {
+        Json record;
+        std::string eTag;
+    };
+
+    std::string handle(const std::string& body, int& outerStatus);
+    Answer route(Received& request);
+    Answer leaderboard(const std::string& board, const std::string& scope, const Json& ifNoneMatch);
+
+    std::string mGameID;
+    int mPort = 0;
+    std::unique_ptr<httplib::Server> mServer;
+    std::thread mThread;
+    std::atomic<Fault> mFault{Fault::None};
+    mutable std::mutex mMutex;
+    std::vector<Received> mReceived;
+    std::map<std::string, std::vector<Score>> mBoards;
+    std::map<std::string, Entity> mEntities;
+    std::atomic<int> mNotModified{0};
+    std::string mAuthToken;
+    int mNextTag = 1;
+};
+
+// Pumps HTTP and timers until `done` answers true or the time is up.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
+// Pumps for a while (lets answers that should not come arrive).
+void pumpFor(int milliseconds);
+
+}  // namespace backendtest
