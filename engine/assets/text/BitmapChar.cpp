@@ -1,5 +1,7 @@
 #include "engine/assets/text/BitmapChar.h"
 
+#include "engine/render/display/Image.h"
+
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,10 @@ void CharLocation::rechargePool() {
     }
     sInstanceLoan.clear();
     sVectorLoan.clear();
+}
+
+std::shared_ptr<display::Image> BitmapChar::createImage() const {
+    return std::make_shared<display::Image>(mTexture);
 }
 
 }  // namespace engine::text

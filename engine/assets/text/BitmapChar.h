@@ -7,6 +7,10 @@
 
 #include "engine/assets/textures/Texture.h"
 
+namespace engine::display {
+class Image;
+}
+
 namespace engine::text {
 
 // One glyph of a bitmap font: its texture and metrics in font units, and the
@@ -23,6 +27,8 @@ public:
 
     void addKerning(int32_t charID, double amount);
     double getKerning(int32_t charID) const;
+    // A new image showing the glyph.
+    std::shared_ptr<display::Image> createImage() const;
 
     int32_t charID() const { return mCharID; }
     double xOffset() const { return mXOffset; }

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/assets/text/MiniBitmapFont.h"
 #include "engine/assets/textures/TextureSmoothing.h"
+#include "engine/render/display/Image.h"
+#include "engine/render/display/QuadBatch.h"
+#include "engine/scene/display/Sprite.h"
 #include "platform/Errors.h"
 #include "platform/Trace.h"
 
@@ -67,8 +71,11 @@ std::u16string toUtf16(const std::string& text) {
 
 BitmapFont::BitmapFont(std::shared_ptr<textures::Texture> texture, const pugi::xml_node& fontXml)
     : mTexture(std::move(texture)) {
-    if (!mTexture && !fontXml)
-        throw platform::Error("The built-in \"mini\" font is not available in this build");
+    if (!mTexture && !fontXml) {
+        mTexture = MiniBitmapFont::texture();
+        parseFontXml(MiniBitmapFont::xml());
+        return;
+    }
     if (mTexture && !fontXml) throw platform::ArgumentError("fontXml cannot be null!");
     if (!mTexture) throw platform::ArgumentError("A font XML needs its texture");
     parseFontXml(fontXml);
@@ -79,6 +86,7 @@ void BitmapFont::dispose() {
 }
 
 void BitmapFont::parseFontXml(const pugi::xml_node& fontXml) {
+    mHelperImage = std::make_shared<display::Image>(mTexture);
     const pugi::xml_node root = fontXml.type() == pugi::node_document
                                     ? fontXml.find_child([](const pugi::xml_node& n) {
                                           return n.type() == pugi::node_element;
@@ -153,10 +161,52 @@ bool BitmapFont::hasChars(const std::string& text) const {
     return true;
 }
 
+const std::string& BitmapFont::smoothing() const {
+    return mHelperImage->smoothing();
+}
+
 void BitmapFont::smoothing(const std::string& value) {
-    if (!textures::TextureSmoothing::isValid(value))
-        throw platform::ArgumentError("Invalid smoothing mode: " + value);
-    mSmoothing = value;
+    mHelperImage->smoothing(value);
+}
+
+std::shared_ptr<display::Sprite> BitmapFont::createSprite(double width, double height,
+                                                          const std::string& text, double fontSize,
+                                                          uint32_t color, const std::string& hAlign,
+                                                          const std::string& vAlign, bool autoScale,
+                                                          bool kerning) {
+    CharLocation::List* locations =
+        arrangeChars(width, height, text, fontSize, hAlign, vAlign, autoScale, kerning);
+    auto sprite = std::make_shared<display::Sprite>();
+    for (const CharLocation* location : *locations) {
+        auto image = location->bitmapChar->createImage();
+        image->x(location->x);
+        image->y(location->y);
+        image->scaleX(location->scale);
+        image->scaleY(location->scale);
+        image->color(color);
+        sprite->addChild(image);
+    }
+    CharLocation::rechargePool();
+    return sprite;
+}
+
+void BitmapFont::fillQuadBatch(display::QuadBatch& quadBatch, double width, double height,
+                               const std::string& text, double fontSize, uint32_t color,
+                               const std::string& hAlign, const std::string& vAlign, bool autoScale,
+                               bool kerning, double leading) {
+    CharLocation::List* locations =
+        arrangeChars(width, height, text, fontSize, hAlign, vAlign, autoScale, kerning, leading);
+    mHelperImage->color(color);
+    for (const CharLocation* location : *locations) {
+        mHelperImage->texture(location->bitmapChar->texture());
+        mHelperImage->readjustSize();
+        mHelperImage->x(location->x);
+        mHelperImage->y(location->y);
+        mHelperImage->scaleX(location->scale);
+        mHelperImage->scaleY(location->scale);
+        quadBatch.addImage(*mHelperImage);
+    }
+    CharLocation::rechargePool();
 }
 
 CharLocation::List* BitmapFont::arrangeChars(double width, double height, const std::string& text,

@@ -11,6 +11,12 @@
 #include "engine/assets/text/BitmapChar.h"
 #include "engine/assets/textures/Texture.h"
 
+namespace engine::display {
+class Image;
+class QuadBatch;
+class Sprite;
+}  // namespace engine::display
+
 namespace engine::text {
 
 // A font of pre-rendered glyphs sharing one texture, read from a bitmap-font
@@ -48,12 +54,25 @@ public:
                                      const std::string& vAlign = "center", bool autoScale = true,
                                      bool kerning = true, double leading = 0);
 
+    // Glyph images in a new sprite, in their default smoothing.
+    std::shared_ptr<display::Sprite> createSprite(double width, double height,
+                                                  const std::string& text, double fontSize = -1,
+                                                  uint32_t color = 0xFFFFFF,
+                                                  const std::string& hAlign = "center",
+                                                  const std::string& vAlign = "center",
+                                                  bool autoScale = true, bool kerning = true);
+    // Appends one quad per drawn glyph, in the font's smoothing.
+    void fillQuadBatch(display::QuadBatch& quadBatch, double width, double height,
+                       const std::string& text, double fontSize = -1, uint32_t color = 0xFFFFFF,
+                       const std::string& hAlign = "center", const std::string& vAlign = "center",
+                       bool autoScale = true, bool kerning = true, double leading = 0);
+
     const std::string& name() const { return mName; }
     double size() const { return mSize; }
     double lineHeight() const { return mLineHeight; }
     void lineHeight(double value) { mLineHeight = value; }
     // The sampling of the glyphs; an invalid name throws ArgumentError.
-    const std::string& smoothing() const { return mSmoothing; }
+    const std::string& smoothing() const;
     void smoothing(const std::string& value);
     double baseline() const { return mBaseline; }
     void baseline(double value) { mBaseline = value; }
@@ -74,7 +93,8 @@ private:
     double mBaseline = 14;
     double mOffsetX = 0;
     double mOffsetY = 0;
-    std::string mSmoothing = "bilinear";
+    // Feeds every glyph into quad batches; holds the font's smoothing.
+    std::shared_ptr<display::Image> mHelperImage;
 
     static std::vector<CharLocation::List*> sLines;
 };

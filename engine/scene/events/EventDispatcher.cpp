@@ -111,9 +111,15 @@ void EventDispatcher::bubbleEvent(Event& event) {
     }
     // The chain holds its elements: a listener may take an ancestor out of
     // the tree (and drop its last reference) while the event still travels.
-    chain.push_back(self->shared_from_this());
+    // An object still in its constructor (a widget adding its parts) has no
+    // owner yet and nobody who could free it: it is referred to without one.
+    auto hold = [](display::DisplayObject* object) {
+        std::shared_ptr<display::DisplayObject> owned = object->weak_from_this().lock();
+        return owned ? owned : std::shared_ptr<display::DisplayObject>(owned, object);
+    };
+    chain.push_back(hold(self));
     for (auto* ancestor = self->parent(); ancestor; ancestor = ancestor->parent())
-        chain.push_back(ancestor->shared_from_this());
+        chain.push_back(hold(ancestor));
 
     for (const auto& element : chain)
         if (element->invokeEvent(event)) break;

@@ -5,6 +5,7 @@
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/KeyboardEvent.h"
 #include "engine/scene/events/TouchEvent.h"
+#include "engine/scene/events/TouchMarker.h"
 #include "engine/scene/events/TouchPhase.h"
 #include "platform/NativeApplication.h"
 
@@ -41,6 +42,7 @@ void TouchProcessor::dispose() {
     monitorInterruptions(false);
     mStage->removeEventListener(KeyboardEvent::KEY_DOWN, mOnKey);
     mStage->removeEventListener(KeyboardEvent::KEY_UP, mOnKey);
+    if (mTouchMarker) mTouchMarker->dispose();
 }
 
 void TouchProcessor::advanceTime(double passedTime) {
@@ -108,6 +110,13 @@ void TouchProcessor::processTouches(const TouchList& touches, bool shiftDown, bo
 void TouchProcessor::enqueue(int32_t touchID, std::string_view phase, double globalX,
                              double globalY, double pressure, double width, double height) {
     mQueue.push_front({touchID, std::string(phase), globalX, globalY, pressure, width, height});
+
+    // The simulated touch follows right behind the mouse record it mirrors.
+    if (mCtrlDown && mTouchMarker && touchID == 0) {
+        mTouchMarker->moveMarker(globalX, globalY, mShiftDown);
+        mQueue.push_front(
+            {1, std::string(phase), mTouchMarker->mockX(), mTouchMarker->mockY(), 1.0, 1.0, 1.0});
+    }
 }
 
 void TouchProcessor::enqueueMouseLeftStage() {
@@ -210,9 +219,41 @@ void TouchProcessor::onKey(KeyboardEvent* event) {
     if (!event) return;
     const uint32_t keyCode = event->keyCode();
     if (keyCode == KEY_CONTROL || keyCode == KEY_COMMAND) {
+        const bool wasCtrlDown = mCtrlDown;
         mCtrlDown = event->type() == KeyboardEvent::KEY_DOWN;
+        if (!mTouchMarker || wasCtrlDown == mCtrlDown) return;
+
+        mTouchMarker->visible(mCtrlDown);
+        mTouchMarker->moveCenter(mStage->stageWidth() * 0.5, mStage->stageHeight() * 0.5);
+
+        const std::shared_ptr<Touch> mouseTouch = getCurrentTouch(0);
+        const std::shared_ptr<Touch> mockTouch = getCurrentTouch(1);
+        if (mouseTouch) mTouchMarker->moveMarker(mouseTouch->globalX(), mouseTouch->globalY());
+
+        if (wasCtrlDown && mockTouch && mockTouch->phase() != TouchPhase::ENDED) {
+            // The simulated finger lifts where it is.
+            mQueue.push_front(
+                {1, TouchPhase::ENDED, mockTouch->globalX(), mockTouch->globalY(), 1.0, 1.0, 1.0});
+        } else if (mCtrlDown && mouseTouch) {
+            const bool pressed = mouseTouch->phase() != TouchPhase::HOVER &&
+                                 mouseTouch->phase() != TouchPhase::ENDED;
+            mQueue.push_front({1, pressed ? TouchPhase::BEGAN : TouchPhase::HOVER,
+                               mTouchMarker->mockX(), mTouchMarker->mockY(), 1.0, 1.0, 1.0});
+        }
     } else if (keyCode == KEY_SHIFT) {
         mShiftDown = event->type() == KeyboardEvent::KEY_DOWN;
+    }
+}
+
+void TouchProcessor::simulateMultitouch(bool value) {
+    if (value == simulateMultitouch()) return;
+    if (value) {
+        mTouchMarker = std::make_shared<TouchMarker>();
+        mTouchMarker->visible(false);
+        mStage->addChild(mTouchMarker);
+    } else {
+        mTouchMarker->removeFromParent(true);
+        mTouchMarker = nullptr;
     }
 }
 

@@ -20,6 +20,7 @@ class Stage;
 namespace engine::events {
 
 class KeyboardEvent;
+class TouchMarker;
 
 // Turns pointer input into "touch" events of the display tree. The engine
 // queues every native pointer event (`enqueue`, in stage coordinates) as it
@@ -48,6 +49,11 @@ public:
     // mouse, so the objects under it learn that it has gone.
     void enqueueMouseLeftStage();
 
+    // Simulated multitouch: while control is held, a second touch mirrors
+    // the mouse through the stage's centre (both move in parallel while
+    // shift is held too), drawn by a marker on top of the stage.
+    bool simulateMultitouch() const { return mTouchMarker != nullptr; }
+    void simulateMultitouch(bool value);
     double multitapTime() const { return mMultitapTime; }
     void multitapTime(double value) { mMultitapTime = value; }
     double multitapDistance() const { return mMultitapDistance; }
@@ -90,6 +96,7 @@ private:
     std::shared_ptr<display::Stage> mStage;
     std::shared_ptr<display::DisplayObject> mRoot;
     double mElapsedTime = 0.0;
+    std::shared_ptr<TouchMarker> mTouchMarker;
     TouchList mLastTaps;
     bool mShiftDown = false;
     bool mCtrlDown = false;

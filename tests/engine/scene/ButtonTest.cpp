@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/render/display/Image.h"
+#include "engine/scene/display/Button.h"
+#include "engine/scene/display/ButtonState.h"
+#include "engine/scene/display/Sprite.h"
+#include "engine/scene/display/Stage.h"
+#include "engine/scene/events/Event.h"
+#include "engine/scene/events/TouchPhase.h"
+#include "engine/scene/events/TouchProcessor.h"
+#include "platform/Errors.h"
+#include "platform/Function.h"
+#include "platform/Mouse.h"
+#include "platform/NativeStage.h"
+#include "tests/engine/render/WidgetFixtures.h"
+
+using engine::display::Button;
+using engine::display::ButtonState;
+using engine::display::Stage;
+using engine::events::TouchPhase;
+using engine::events::TouchProcessor;
+using platform::Function;
+using namespace widgettest;
+
+namespace {
+
+// A 100 × 50 button at (100, 100) on a 400 × 300 stage, pressed through the
+// touch processor's queue as the engine feeds it from the mouse.
+class ButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stage->addChild(button);
+        button->x(100);
+        button->y(100);
+        button->addEventListener("triggered", Function([this] { ++triggered; }));
+    }
+
+    void input(const char* phase, double x, double y) {
+        processor.enqueue(0, phase, x, y);
+        processor.advanceTime(1.0 / 60);
+    }
+    // Presses at the centre, drags to (x, y) and releases there.
+    void pressDragRelease(double x, double y) {
+        input(TouchPhase::BEGAN, 150, 125);
+        input(TouchPhase::MOVED, x, y);
+        input(TouchPhase::ENDED, x, y);
+    }
+
+    std::shared_ptr<Stage> stage = std::make_shared<Stage>(400, 300);
+    std::shared_ptr<engine::textures::Texture> up = texture(100, 50);
+    std::shared_ptr<Button> button = std::make_shared<Button>(up);
+    TouchProcessor processor{stage};
+    int triggered = 0;
+};
+
+}  // namespace
+
+TEST_F(ButtonTest, TriggersOnlyWhenReleasedWithinTheDragMargin) {
+    struct Case {
+        double x;
+        int expected;
+    };
+    // The right edge is at 200; the margin reaches 50 points beyond it.
+    for (const Case& c : {Case{249, 1}, Case{251, 0}, Case{150, 1}}) {
+        SCOPED_TRACE(c.x);
+        triggered = 0;
+        pressDragRelease(c.x, 125);
+        EXPECT_EQ(triggered, c.expected);
+        EXPECT_EQ(button->state(), ButtonState::UP);
+    }
+
+    triggered = 0;  // out and back in presses it again
+    input(TouchPhase::BEGAN, 150, 125);
+    input(TouchPhase::MOVED, 260, 125);
+    EXPECT_EQ(button->state(), ButtonState::UP);
+    input(TouchPhase::MOVED, 240, 125);
+    EXPECT_EQ(button->state(), ButtonState::DOWN);
+    input(TouchPhase::ENDED, 240, 125);
+    EXPECT_EQ(triggered, 1);
+}
+
+TEST_F(ButtonTest, ATapBetweenTwoFramesTriggersOnce) {
+    processor.enqueue(0, TouchPhase::BEGAN, 150, 125);
+    processor.enqueue(0, TouchPhase::ENDED, 150, 125);
+    processor.advanceTime(1.0 / 60);
+    EXPECT_EQ(triggered, 1);
+}
+
+TEST_F(ButtonTest, ATouchCancelledByDeactivationDoesNotTrigger) {
+    input(TouchPhase::BEGAN, 150, 125);
+    EXPECT_EQ(button->state(), ButtonState::DOWN);
+    platform::NativeStage native;
+    native.post({.type = platform::NativeEventType::DEACTIVATE});
+    native.pumpEvents();
+    EXPECT_EQ(button->state(), ButtonState::UP);
+    EXPECT_EQ(triggered, 0);
+}
+
+TEST_F(ButtonTest, ShrinksWhenPressedWithoutADownImage) {
+    input(TouchPhase::BEGAN, 150, 125);
+    auto contents = button->getChildAt(0);
+    EXPECT_EQ(contents->scaleX(), 0.9);
+    EXPECT_DOUBLE_EQ(contents->x(), 5);
+    EXPECT_DOUBLE_EQ(contents->y(), 2.5);
+
+    auto down = texture(100, 50);
+    auto withDown = std::make_shared<Button>(up, down);
+    withDown->state(ButtonState::DOWN);
+    auto body = std::dynamic_pointer_cast<engine::display::Image>(
+        std::dynamic_pointer_cast<engine::display::Sprite>(withDown->getChildAt(0))->getChildAt(0));
+    EXPECT_EQ(withDown->getChildAt(0)->scaleX(), 1.0);
+    EXPECT_EQ(body->texture(), down);
+    withDown->downState(nullptr);
+    EXPECT_EQ(body->texture(), up);
+}
+
+TEST_F(ButtonTest, HoverShowsOverAndLeavingReturnsToUp) {
+    input(TouchPhase::HOVER, 150, 125);
+    EXPECT_EQ(button->state(), ButtonState::OVER);
+    EXPECT_EQ(platform::Mouse::cursor(), "button");
+    input(TouchPhase::HOVER, 350, 250);
+    EXPECT_EQ(button->state(), ButtonState::UP);
+    EXPECT_EQ(platform::Mouse::cursor(), "auto");
+}
+
+TEST_F(ButtonTest, IgnoresTouchesWhileDisabled) {
+    button->enabled(false);
+    EXPECT_EQ(button->state(), ButtonState::DISABLED);
+    EXPECT_EQ(button->getChildAt(0)->alpha(), 0.5);
+    pressDragRelease(150, 125);
+    EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(button->state(), ButtonState::DISABLED);
+    button->enabled(true);
+    EXPECT_EQ(button->state(), ButtonState::UP);
+}
+
+TEST_F(ButtonTest, RefusesAMissingUpImageAndUnknownStates) {
+    try {
+        Button none(nullptr);
+        FAIL();
+    } catch (const platform::ArgumentError& e) {
+        EXPECT_EQ(e.message(), "Texture 'upState' cannot be null");
+    }
+    EXPECT_THROW(button->upState(nullptr), platform::ArgumentError);
+    try {
+        button->state("pressed");
+        FAIL();
+    } catch (const platform::ArgumentError& e) {
+        EXPECT_EQ(e.message(), "Invalid button state: pressed");
+    }
+    EXPECT_EQ(button->state(), "pressed");
+}
+
+TEST_F(ButtonTest, ShowsANewUpImageWhereTheStateHasNoneOfItsOwn) {
+    auto contents = std::dynamic_pointer_cast<engine::display::Sprite>(button->getChildAt(0));
+    auto body = std::dynamic_pointer_cast<engine::display::Image>(contents->getChildAt(0));
+    auto over = texture(100, 50);
+    button->overState(over);
+    button->state(ButtonState::OVER);
+    EXPECT_EQ(body->texture(), over);
+    auto newUp = texture(100, 50);
+    button->upState(newUp);
+    EXPECT_EQ(body->texture(), over);  // "over" keeps its own
+    button->state(ButtonState::DOWN);  // no down image: the up image, shrunk
+    EXPECT_EQ(body->texture(), newUp);
+
+    // The overlay goes on top on every access.
+    auto overlay = button->overlay();
+    EXPECT_EQ(contents->getChildAt(-1), overlay);
+    contents->addChild(std::make_shared<engine::display::Sprite>());
+    EXPECT_EQ(button->overlay(), overlay);
+    EXPECT_EQ(contents->getChildAt(-1), overlay);
+    EXPECT_EQ(contents->numChildren(), 3);
+}
