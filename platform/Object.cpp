@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -22,6 +23,23 @@ std::string getQualifiedClassName(const Object& object) {
         package.replace(pos, 2, ".");
     }
     return package + "::" + name.substr(last + 2);
+}
+
+std::string getQualifiedClassName(const std::any& value) {
+    if (!value.has_value()) return "null";
+    if (value.type() == typeid(std::string) || value.type() == typeid(const char*)) return "String";
+    if (value.type() == typeid(bool)) return "Boolean";
+    if (value.type() == typeid(int32_t)) return "int";
+    if (value.type() == typeid(uint32_t)) return "uint";
+    if (value.type() == typeid(double)) return "Number";
+    if (auto object = std::any_cast<std::shared_ptr<Object>>(&value); object && *object)
+        return getQualifiedClassName(**object);
+    if (auto object = std::any_cast<Object*>(&value); object && *object)
+        return getQualifiedClassName(**object);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(value.type().name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? demangled.get() : value.type().name();
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <string>
 
 namespace platform {
@@ -16,5 +17,8 @@ public:
 // "package.path::ClassName" for an object's dynamic type, in the runtime's
 // notation: C++ namespaces become dotted packages.
 std::string getQualifiedClassName(const Object& object);
+// The same for whatever an untyped value holds: "String", "Number", "int",
+// "uint", "Boolean", "null", an Object's class, else the C++ type name.
+std::string getQualifiedClassName(const std::any& value);
 
 }  // namespace platform

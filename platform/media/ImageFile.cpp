@@ -7,8 +7,9 @@
 
 namespace platform {
 
-std::optional<RgbaImage> readImageFile(const std::filesystem::path& path, std::string* error) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+namespace {
+
+std::optional<RgbaImage> toRgba(SDL_Surface* loaded, std::string* error) {
     if (!loaded) {
         if (error) *error = IMG_GetError();
         return std::nullopt;
@@ -32,6 +33,21 @@ std::optional<RgbaImage> readImageFile(const std::filesystem::path& path, std::s
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return image;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> readImageFile(const std::filesystem::path& path, std::string* error) {
+    return toRgba(IMG_Load(path.c_str()), error);
+}
+
+std::optional<RgbaImage> decodeImage(std::span<const uint8_t> bytes, std::string* error) {
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!stream) {
+        if (error) *error = SDL_GetError();
+        return std::nullopt;
+    }
+    return toRgba(IMG_Load_RW(stream, 1), error);
 }
 
 }  // namespace platform

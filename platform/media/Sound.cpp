@@ -25,6 +25,16 @@ double Sound::bytesTotal() const {
 
 bool Sound::decode(const std::string& path) {
     mUrl = path;
+    return canDecode() && accept(Mix_LoadWAV(path.c_str()));
+}
+
+bool Sound::loadCompressedDataFromByteArray(const std::vector<uint8_t>& bytes) {
+    if (!canDecode()) return false;
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return accept(stream ? Mix_LoadWAV_RW(stream, 1) : nullptr);
+}
+
+bool Sound::canDecode() {
     mLoadError.clear();
     if (mChunk) {
         mLoadError = "already loaded";
@@ -34,7 +44,11 @@ bool Sound::decode(const std::string& path) {
         mLoadError = "no audio";
         return false;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    return true;
+}
+
+bool Sound::accept(void* loaded) {
+    auto* chunk = static_cast<Mix_Chunk*>(loaded);
     if (!chunk) {
         mLoadError = Mix_GetError();
         if (mLoadError.empty()) mLoadError = "cannot decode";

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 #include "platform/media/SoundTransform.h"
@@ -25,6 +26,9 @@ public:
     void load(const std::string& path);
     // Decodes at once (tests and tools); answers whether it worked.
     bool loadNow(const std::string& path);
+    // Decodes a whole sound file held in memory at once; answers whether it
+    // worked (the reason is in loadError()).
+    bool loadCompressedDataFromByteArray(const std::vector<uint8_t>& bytes);
 
     const std::string& url() const { return mUrl; }
     bool isLoaded() const { return mChunk != nullptr; }
@@ -49,6 +53,8 @@ public:
 
 private:
     bool decode(const std::string& path);
+    bool canDecode();
+    bool accept(void* chunk);
 
     std::string mUrl;
     std::string mLoadError;

@@ -1,6 +1,5 @@
 #include "engine/assets/textures/Texture.h"
 
-#include <cxxabi.h>
 #include <cmath>
 
 #include "engine/assets/textures/ConcreteTexture.h"
@@ -21,25 +20,6 @@ std::shared_ptr<platform::gpu::Context3D> requireContext() {
     auto context = EngineAccess::context();
     if (!context) throw errors::MissingContextError();
     return context;
-}
-
-// The runtime's qualified name of what an untyped value holds.
-std::string qualifiedTypeName(const std::any& value) {
-    if (!value.has_value()) return "null";
-    if (value.type() == typeid(std::string) || value.type() == typeid(const char*)) return "String";
-    if (value.type() == typeid(bool)) return "Boolean";
-    if (value.type() == typeid(int32_t)) return "int";
-    if (value.type() == typeid(uint32_t)) return "uint";
-    if (value.type() == typeid(double)) return "Number";
-    if (auto object = std::any_cast<std::shared_ptr<platform::Object>>(&value); object && *object)
-        return platform::getQualifiedClassName(**object);
-    if (auto object = std::any_cast<platform::Object*>(&value); object && *object)
-        return platform::getQualifiedClassName(**object);
-    int status = 0;
-    char* name = abi::__cxa_demangle(value.type().name(), nullptr, nullptr, &status);
-    std::string result = status == 0 && name ? name : value.type().name();
-    std::free(name);
-    return result;
 }
 
 template <class T>
@@ -82,7 +62,8 @@ std::shared_ptr<Texture> Texture::fromData(const std::any& data, const TextureOp
     if (auto bytes = bytesFrom(data))
         return fromAtfData(bytes, options->scale(), options->mipMapping(), options->onReady(),
                            options->repeat());
-    throw platform::ArgumentError("Unsupported 'data' type: " + qualifiedTypeName(data));
+    throw platform::ArgumentError("Unsupported 'data' type: " +
+                                  platform::getQualifiedClassName(data));
 }
 
 std::shared_ptr<Texture> Texture::fromEmbeddedAsset(const platform::EmbeddedAsset& assetClass,
@@ -123,7 +104,8 @@ std::shared_ptr<Texture> Texture::fromEmbeddedAsset(const platform::EmbeddedAsse
         }
         return texture;
     }
-    throw platform::ArgumentError("Invalid asset type: " + qualifiedTypeName(instance));
+    throw platform::ArgumentError("Invalid asset type: " +
+                                  platform::getQualifiedClassName(instance));
 }
 
 std::shared_ptr<Texture> Texture::fromBitmap(const std::shared_ptr<platform::Bitmap>& bitmap,
