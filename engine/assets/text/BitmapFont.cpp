@@ -92,6 +92,9 @@ void BitmapFont::parseFontXml(const pugi::xml_node& fontXml) {
                                           return n.type() == pugi::node_element;
                                       })
                                     : fontXml;
+    if (std::string(root.name()) != "font" || !root.child("common"))
+        throw platform::ArgumentError(
+            "Invalid bitmap font XML: expected a 'font' element with 'common' metrics");
     const double scale = mTexture->scale();
     const geom::Rectangle* frame = mTexture->frame();
     const double frameX = frame ? frame->x : 0.0;
@@ -113,6 +116,21 @@ void BitmapFont::parseFontXml(const pugi::xml_node& fontXml) {
 
     for (const pugi::xml_node& entry : root.child("chars").children("char")) {
         const int32_t id = integer(entry.attribute("id"));
+        // A glyph must lie inside the font texture: a broken description is
+        // refused whole rather than drawn from whatever lies beyond.
+        for (const char* name : {"id", "x", "y", "width", "height", "xadvance"})
+            if (!std::isfinite(number(entry.attribute(name))))
+                throw platform::ArgumentError("Invalid bitmap font XML: char " +
+                                              std::string(entry.attribute("id").value()) +
+                                              " has no number for '" + name + "'");
+        if (number(entry.attribute("x")) < 0 || number(entry.attribute("y")) < 0 ||
+            number(entry.attribute("width")) < 0 || number(entry.attribute("height")) < 0 ||
+            (number(entry.attribute("x")) + number(entry.attribute("width"))) / scale >
+                mTexture->width() + 1e-9 ||
+            (number(entry.attribute("y")) + number(entry.attribute("height"))) / scale >
+                mTexture->height() + 1e-9)
+            throw platform::ArgumentError("Invalid bitmap font XML: char " + std::to_string(id) +
+                                          " lies outside the font texture");
         const geom::Rectangle region(number(entry.attribute("x")) / scale + frameX,
                                      number(entry.attribute("y")) / scale + frameY,
                                      number(entry.attribute("width")) / scale,

@@ -164,3 +164,31 @@ TEST_F(BitmapFontTest, MissingCharactersAreLoggedAndSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Descriptions that would cut glyphs from outside the texture, or have none
+// to cut, are refused whole.
+TEST_F(FakeTextureTest, BrokenFontXmlIsRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<atlas/>", "expected a 'font' element"},
+        {"<font><info face=\"f\" size=\"8\"/></font>", "expected a 'font' element"},
+        {"<font><common lineHeight=\"8\"/><chars><char id=\"65\" x=\"0\" y=\"0\" width=\"5\"/>"
+         "</chars></font>",
+         "char 65 has no number for 'height'"},
+        {"<font><common lineHeight=\"8\"/><chars><char id=\"66\" x=\"30\" y=\"0\" width=\"5\" "
+         "height=\"5\" xadvance=\"6\"/></chars></font>",
+         "char 66 lies outside the font texture"},
+    };
+    for (const auto& [xml, message] : cases) {
+        try {
+            BitmapFont font(Texture::empty(32, 32, true, false),
+                            *platform::parseXml(xml, "broken.fnt"));
+            ADD_FAILURE() << xml;
+        } catch (const platform::ArgumentError& e) {
+            EXPECT_NE(e.message().find(message), std::string::npos) << e.message();
+        }
+    }
+}
+
+}  // namespace
