@@ -27,7 +27,7 @@ std::shared_ptr<Quad> square(double x, uint32_t color) {
 
 class RenderTexturePixelTest : public GlEngineTest {
 protected:
-    // Shows the texture at 4 pixels per point and reads the frame back.
+    // Shows the texture at 2 pixels per point and reads the frame back.
     platform::RgbaImage show(const std::shared_ptr<RenderTexture>& texture) {
         auto image = std::make_shared<Image>(texture);
         image->smoothing("none");
