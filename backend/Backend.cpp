@@ -31,6 +31,7 @@ std::shared_ptr<GameSession> Backend::sSession;
 std::shared_ptr<Player> Backend::sCurrentPlayer;
 std::shared_ptr<Authentication> Backend::sAuthentication;
 std::vector<int> Backend::sActivationTokens;
+platform::NativeStage* Backend::sActivationStage = nullptr;
 
 namespace {
 
@@ -120,13 +121,16 @@ void Backend::storeSession() {
 void Backend::monitorNativeApplicationEvents(bool enable) {
     auto* stage = platform::NativeStage::current();
     if (!enable) {
-        if (stage)
+        // Tokens belong to the stage they were added to.
+        if (stage && stage == sActivationStage)
             for (int token : sActivationTokens) stage->removeEventListener(token);
         sActivationTokens.clear();
+        sActivationStage = nullptr;
         return;
     }
     // Without a native application there is no activation handling.
     if (!stage) return;
+    sActivationStage = stage;
     sActivationTokens.push_back(stage->addEventListener(
         platform::NativeEventType::ACTIVATE, [](const platform::NativeEvent&) { onActivate(); }));
     sActivationTokens.push_back(

@@ -11,6 +11,7 @@
 #include "backend/entities/Entity.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
+#include "platform/NativeStage.h"
 #include "platform/store/SharedObject.h"
 
 namespace backend {
@@ -129,6 +130,7 @@ private:
     static std::shared_ptr<entities::Player> sCurrentPlayer;
     static std::shared_ptr<entities::Authentication> sAuthentication;
     static std::vector<int> sActivationTokens;
+    static platform::NativeStage* sActivationStage;
 };
 
 // Where the client finds the service and its key: settings, never source.

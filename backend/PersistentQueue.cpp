@@ -40,6 +40,7 @@ PersistentQueue::Json PersistentQueue::head(bool remove) {
     Json elements = store->get("elements");
     if (!elements.is_array()) return nullptr;
     bool changed = false;
+    std::string removedName;
     Json result;
     while (!elements.empty()) {
         const Json& last = elements.back();
@@ -56,12 +57,15 @@ PersistentQueue::Json PersistentQueue::head(bool remove) {
         if (remove) {
             elements.erase(elements.end() - 1);
             changed = true;
-            SharedObjectPool::clearObject(id);
+            removedName = id;
         }
         result = std::move(value);
         break;
     }
+    // The index first: a crash in between leaves an unused value store,
+    // never an element whose value is gone.
     if (changed) store->set("elements", elements);
+    if (!removedName.empty()) SharedObjectPool::clearObject(removedName);
     return result;
 }
 

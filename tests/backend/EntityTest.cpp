@@ -224,8 +224,7 @@ TEST_F(BackendTest, SessionsCountActiveSecondsAndRotate) {
 
 TEST_F(BackendTest, ActivationContinuesOrStartsASession) {
     platform::NativeStage stage;
-    if (!stage.open(platform::StageOptions{64, 64, true, "test"}))
-        GTEST_SKIP() << "no stage";
+    if (!stage.open(platform::StageOptions{64, 64, true, "test"})) GTEST_SKIP() << "no stage";
     platform::Clock::setManual(true);
     platform::Clock::resetManual(0);
     init(mServer.baseURL());

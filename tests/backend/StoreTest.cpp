@@ -47,7 +47,8 @@ TEST_F(StoreTest, LocalStoresPersistEveryWriteUnderValidatedNames) {
     EXPECT_EQ(reopened->get("installationID"), "abc");
     EXPECT_TRUE(reopened->get("missing").is_null());
     reopened->clear();
-    EXPECT_FALSE(std::filesystem::exists(SharedObject::directory() / "Backend.tarnquistell-delvaroon.json"));
+    EXPECT_FALSE(
+        std::filesystem::exists(SharedObject::directory() / "Backend.tarnquistell-delvaroon.json"));
 
     for (const char* bad : {"", "../escape", "a/b", ".hidden", "a\\b", "name with space"})
         EXPECT_THROW(SharedObject::getLocal(bad), platform::ArgumentError) << bad;
@@ -90,7 +91,8 @@ TEST_F(StoreTest, QueueConvertsTheOlderLayout) {
     PersistentQueue queue("old");
     const Json index = SharedObjectPool::getObject("old")->data();
     EXPECT_FALSE(index.contains("keys"));
-    EXPECT_EQ(index["elements"], Json::parse(R"([{"name":"second","meta":null},{"name":"first","meta":null}])"));
+    EXPECT_EQ(index["elements"],
+              Json::parse(R"([{"name":"second","meta":null},{"name":"first","meta":null}])"));
     EXPECT_EQ(queue.dequeue(), "one");
     EXPECT_EQ(queue.dequeue(), "two");
 }
