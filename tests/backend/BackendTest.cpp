@@ -405,3 +405,25 @@ TEST_F(BackendTest, GuestPlayerIsCreatedOnceAndKept) {
     EXPECT_EQ(Backend::currentPlayer()->authType(), "key");
     EXPECT_EQ(Backend::authentication()->id, "k1");
 }
+
+TEST_F(BackendTest, AddressAndKeyComeFromSettings) {
+    unsetenv("DELVAROON_BACKEND_URL");
+    unsetenv("DELVAROON_GAME_KEY");
+    EXPECT_EQ(BackendSettings::baseURL(), Backend::BASE_URL);
+    EXPECT_EQ(BackendSettings::gameKey(), BackendSettings::DEFAULT_GAME_KEY);
+
+    std::ofstream(mDir.path() / BackendSettings::FILE_NAME)
+        << R"({"baseURL": ")" << mServer.baseURL() << R"(", "gameKey": "from-file"})";
+    EXPECT_EQ(BackendSettings::baseURL(), mServer.baseURL());
+    EXPECT_EQ(BackendSettings::gameKey(), "from-file");
+
+    setenv("DELVAROON_GAME_KEY", GAME_KEY, 1);
+    EXPECT_EQ(BackendSettings::gameKey(), GAME_KEY);
+    Backend::init(GAME_ID, BackendSettings::gameKey());
+    ASSERT_TRUE(waitForQueue());
+    EXPECT_EQ(mServer.received("post", "logs").size(), 1u);
+    unsetenv("DELVAROON_GAME_KEY");
+
+    std::ofstream(mDir.path() / BackendSettings::FILE_NAME) << "{broken";
+    EXPECT_EQ(BackendSettings::baseURL(), Backend::BASE_URL);
+}
