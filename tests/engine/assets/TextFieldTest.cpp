@@ -175,7 +175,9 @@ protected:
 
 TEST_F(SystemTextTest, RebuildsOnlyAfterRealChanges) {
     auto field = std::make_shared<TextField>(100, 20, "hello");
-    field->getBounds(nullptr);
+    EXPECT_FALSE(field->image());  // nothing is built before it is needed
+    field->dispatchEventWith("flatten");
+    ASSERT_TRUE(field->image());
     auto texture = field->image()->texture();
     field->text("hello");
     field->color(0);
@@ -187,7 +189,9 @@ TEST_F(SystemTextTest, RebuildsOnlyAfterRealChanges) {
     EXPECT_NE(field->image()->texture(), texture);
     EXPECT_TRUE(texture->base()->disposed());
     EXPECT_FALSE(field->image()->touchable());
+    auto last = field->image()->texture();
     field->dispose();
+    EXPECT_TRUE(last->base()->disposed());
 }
 
 TEST_F(SystemTextTest, BitmapSizeFollowsContentScaleAndTruncation) {
