@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/render/display/Image.h"
 #include "engine/scene/display/ButtonState.h"
@@ -24,7 +25,7 @@ void requireUpState(const std::shared_ptr<textures::Texture>& texture) {
 
 }  // namespace
 
-Button::Button(std::shared_ptr<textures::Texture> upState,
+Button::Button(std::shared_ptr<textures::Texture> upState, std::string_view text,
                std::shared_ptr<textures::Texture> downState,
                std::shared_ptr<textures::Texture> overState,
                std::shared_ptr<textures::Texture> disabledState)
@@ -37,17 +38,46 @@ Button::Button(std::shared_ptr<textures::Texture> upState,
       mState(ButtonState::UP),
       mOnTouch([this](events::TouchEvent* event) { onTouch(event); }) {
     mBody = std::make_shared<Image>(mUpState);
+    mTextBounds.setTo(0, 0, mBody->width(), mBody->height());
     mContents = std::make_shared<Sprite>();
     mContents->addChild(mBody);
     addChild(mContents);
     addEventListener(events::TouchEvent::TOUCH, mOnTouch);
     touchGroup(true);
+    this->text(text);
 }
 
 Button::~Button() = default;
 
-void Button::readjustSize() {
+void Button::dispose() {
+    // The label may be detached; it is disposed here and not again below.
+    if (mTextField) {
+        mTextField->removeFromParent();
+        mTextField->dispose();
+    }
+    DisplayObjectContainer::dispose();
+}
+
+void Button::readjustSize(bool resetTextBounds) {
     mBody->readjustSize();
+    if (resetTextBounds && mTextField)
+        textBounds(geom::Rectangle(0, 0, mBody->width(), mBody->height()));
+}
+
+void Button::createTextField() {
+    if (!mTextField) {
+        mTextField = std::make_shared<text::TextField>(
+            static_cast<int32_t>(mTextBounds.width), static_cast<int32_t>(mTextBounds.height), "");
+        mTextField->vAlign("center");
+        mTextField->hAlign("center");
+        mTextField->touchable(false);
+        mTextField->autoScale(true);
+        mTextField->batchable(true);
+    }
+    mTextField->width(mTextBounds.width);
+    mTextField->height(mTextBounds.height);
+    mTextField->x(mTextBounds.x);
+    mTextField->y(mTextBounds.y);
 }
 
 void Button::onTouch(events::TouchEvent* event) {
@@ -115,6 +145,82 @@ void Button::enabled(bool value) {
     if (mEnabled == value) return;
     mEnabled = value;
     state(value ? ButtonState::UP : ButtonState::DISABLED);
+}
+
+std::string Button::text() const {
+    return mTextField ? std::string(mTextField->text()) : std::string();
+}
+
+void Button::text(std::string_view value) {
+    if (value.empty()) {
+        if (mTextField) {
+            mTextField->text("");
+            mTextField->removeFromParent();
+        }
+        return;
+    }
+    createTextField();
+    mTextField->text(std::string(value));
+    if (!mTextField->parent()) mContents->addChild(mTextField);
+}
+
+std::string Button::fontName() const {
+    return mTextField ? std::string(mTextField->fontName()) : std::string("Verdana");
+}
+
+void Button::fontName(std::string_view value) {
+    createTextField();
+    mTextField->fontName(std::string(value));
+}
+
+double Button::fontSize() const {
+    return mTextField ? mTextField->fontSize() : 12.0;
+}
+
+void Button::fontSize(double value) {
+    createTextField();
+    mTextField->fontSize(value);
+}
+
+uint32_t Button::fontColor() const {
+    return mTextField ? mTextField->color() : 0u;
+}
+
+void Button::fontColor(uint32_t value) {
+    createTextField();
+    mTextField->color(value);
+}
+
+bool Button::fontBold() const {
+    return mTextField ? mTextField->bold() : false;
+}
+
+void Button::fontBold(bool value) {
+    createTextField();
+    mTextField->bold(value);
+}
+
+std::string Button::textVAlign() const {
+    return mTextField ? std::string(mTextField->vAlign()) : std::string("center");
+}
+
+void Button::textVAlign(std::string_view value) {
+    createTextField();
+    mTextField->vAlign(std::string(value));
+}
+
+std::string Button::textHAlign() const {
+    return mTextField ? std::string(mTextField->hAlign()) : std::string("center");
+}
+
+void Button::textHAlign(std::string_view value) {
+    createTextField();
+    mTextField->hAlign(std::string(value));
+}
+
+void Button::textBounds(const geom::Rectangle& value) {
+    mTextBounds = value;
+    createTextField();
 }
 
 void Button::upState(std::shared_ptr<textures::Texture> value) {

@@ -13,6 +13,9 @@
 namespace engine::textures {
 class Texture;
 }
+namespace engine::text {
+class TextField;
+}
 namespace engine::events {
 class TouchEvent;
 }
@@ -23,7 +26,7 @@ class Image;
 class Sprite;
 
 // The engine's push button: an image per state ("up", and optionally
-// "down", "over", "disabled") and an optional overlay.
+// "down", "over", "disabled"), an optional label and an optional overlay.
 // It follows its own touches and dispatches the bubbling "triggered" when a
 // touch that pressed it ends while it is still pressed. A finger may wander
 // MAX_DRAG_DIST points outside the button before the press is abandoned;
@@ -35,11 +38,14 @@ class Button : public DisplayObjectContainer {
 public:
     static constexpr double MAX_DRAG_DIST = 50;
 
-    explicit Button(std::shared_ptr<textures::Texture> upState,
+    explicit Button(std::shared_ptr<textures::Texture> upState, std::string_view text = "",
                     std::shared_ptr<textures::Texture> downState = nullptr,
                     std::shared_ptr<textures::Texture> overState = nullptr,
                     std::shared_ptr<textures::Texture> disabledState = nullptr);
     ~Button() override;
+
+    // Disposes the label (attached or not) once, then the container.
+    void dispose() override;
 
     // The button's own flag; the button sets the cursor itself.
     using DisplayObject::useHandCursor;
@@ -47,7 +53,7 @@ public:
     void useHandCursor(bool value) override { mUseHandCursor = value; }
 
     // Lets the body take the size of its current texture.
-    void readjustSize();
+    void readjustSize(bool resetTextBounds = true);
 
     const std::string& state() const { return mState; }
     // Throws ArgumentError for a name that is not a state (after storing it).
@@ -63,6 +69,23 @@ public:
     void alphaWhenDisabled(double value) { mAlphaWhenDisabled = value; }
     bool enabled() const { return mEnabled; }
     void enabled(bool value);
+
+    std::string text() const;
+    void text(std::string_view value);
+    std::string fontName() const;
+    void fontName(std::string_view value);
+    double fontSize() const;
+    void fontSize(double value);
+    uint32_t fontColor() const;
+    void fontColor(uint32_t value);
+    bool fontBold() const;
+    void fontBold(bool value);
+    std::string textVAlign() const;
+    void textVAlign(std::string_view value);
+    std::string textHAlign() const;
+    void textHAlign(std::string_view value);
+    geom::Rectangle textBounds() const { return mTextBounds; }
+    void textBounds(const geom::Rectangle& value);
 
     const std::shared_ptr<textures::Texture>& upState() const { return mUpState; }
     void upState(std::shared_ptr<textures::Texture> value);
@@ -81,6 +104,7 @@ public:
     const std::shared_ptr<Sprite>& overlay();
 
 private:
+    void createTextField();
     void onTouch(events::TouchEvent* event);
     void setStateTexture(const std::shared_ptr<textures::Texture>& texture);
 
@@ -91,6 +115,8 @@ private:
 
     std::shared_ptr<Sprite> mContents;
     std::shared_ptr<Image> mBody;
+    std::shared_ptr<text::TextField> mTextField;
+    geom::Rectangle mTextBounds;
     std::shared_ptr<Sprite> mOverlay;
 
     double mScaleWhenDown;

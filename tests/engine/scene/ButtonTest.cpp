@@ -15,6 +15,7 @@
 #include "platform/Function.h"
 #include "platform/Mouse.h"
 #include "platform/NativeStage.h"
+#include "tests/engine/assets/TextureFixtures.h"
 #include "tests/engine/render/WidgetFixtures.h"
 
 using engine::display::Button;
@@ -28,8 +29,9 @@ using namespace widgettest;
 namespace {
 
 // A 100 × 50 button at (100, 100) on a 400 × 300 stage, pressed through the
-// touch processor's queue as the engine feeds it from the mouse.
-class ButtonTest : public ::testing::Test {
+// touch processor's queue as the engine feeds it from the mouse. Labels are
+// text fields, which keep their fonts with the engine's (fake) context.
+class ButtonTest : public assetstest::FakeTextureTest {
 protected:
     void SetUp() override {
         stage->addChild(button);
@@ -107,7 +109,7 @@ TEST_F(ButtonTest, ShrinksWhenPressedWithoutADownImage) {
     EXPECT_DOUBLE_EQ(contents->y(), 2.5);
 
     auto down = texture(100, 50);
-    auto withDown = std::make_shared<Button>(up, down);
+    auto withDown = std::make_shared<Button>(up, "", down);
     withDown->state(ButtonState::DOWN);
     auto body = std::dynamic_pointer_cast<engine::display::Image>(
         std::dynamic_pointer_cast<engine::display::Sprite>(withDown->getChildAt(0))->getChildAt(0));
@@ -174,4 +176,46 @@ TEST_F(ButtonTest, ShowsANewUpImageWhereTheStateHasNoneOfItsOwn) {
     EXPECT_EQ(button->overlay(), overlay);
     EXPECT_EQ(contents->getChildAt(-1), overlay);
     EXPECT_EQ(contents->numChildren(), 3);
+}
+
+TEST_F(ButtonTest, ShowsItsLabelOnlyWhileItHasText) {
+    EXPECT_EQ(button->fontSize(), 12);  // no label yet
+    EXPECT_EQ(button->fontName(), "Verdana");
+    auto contents = std::dynamic_pointer_cast<engine::display::Sprite>(button->getChildAt(0));
+
+    button->fontSize(20);  // makes the label without showing it
+    EXPECT_EQ(button->fontSize(), 20);
+    EXPECT_EQ(contents->numChildren(), 1);
+
+    button->text("Play");
+    ASSERT_EQ(contents->numChildren(), 2);
+    auto label = contents->getChildAt(1);
+    EXPECT_EQ(label->width(), 100);
+    EXPECT_FALSE(label->touchable());
+
+    auto overlay = button->overlay();
+    button->text("");
+    EXPECT_EQ(button->text(), "");
+    EXPECT_EQ(label->parent(), nullptr);
+    button->text("Again");  // the same label, on top of the overlay
+    EXPECT_EQ(contents->getChildAt(-1), label);
+    button->overlay();
+    EXPECT_EQ(contents->getChildAt(-1), overlay);
+
+    button->textBounds(engine::geom::Rectangle(10, 5, 80, 40));
+    EXPECT_EQ(label->x(), 10);
+    EXPECT_EQ(label->width(), 80);
+    EXPECT_THROW(button->textHAlign("middle"), platform::ArgumentError);
+}
+
+TEST_F(ButtonTest, ALabelMadeFromTheConstructorIsTouchedThroughTheButton) {
+    auto labelled = std::make_shared<Button>(up, "Go");
+    stage->addChild(labelled);
+    labelled->y(200);
+    int count = 0;
+    labelled->addEventListener("triggered", Function([&] { ++count; }));
+    input(TouchPhase::BEGAN, 50, 225);
+    input(TouchPhase::ENDED, 50, 225);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(labelled->text(), "Go");
 }
