@@ -68,6 +68,9 @@ public:
     const geom::Matrix& projectionMatrix() const { return mProjectionMatrix; }
     void projectionMatrix(const geom::Matrix& value);
     static void transformMatrixForObject(geom::Matrix& matrix, display::DisplayObject& object);
+    // Depths of the two matrix stacks, for code that must unwind to a known state.
+    int32_t matrixStackSize() const { return mMatrixStackSize; }
+    int32_t matrixStack3DSize() const { return mMatrixStack3DSize; }
 
     // --- 3D matrices ---
     void transformMatrix3D(display::DisplayObject& object);

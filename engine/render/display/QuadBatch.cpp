@@ -7,7 +7,11 @@
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
 #include "engine/render/errors/MissingContextError.h"
+#include "engine/render/filters/FragmentFilter.h"
+#include "engine/scene/display/Sprite.h"
+#include "engine/scene/display/Sprite3D.h"
 #include "platform/Errors.h"
+#include "platform/Trace.h"
 #include "platform/gpu/Context3D.h"
 #include "platform/gpu/Stage3D.h"
 
@@ -418,6 +422,143 @@ std::shared_ptr<QuadBatch> QuadBatch::clone() const {
     clone->blendMode(blendMode());
     clone->alpha(alpha());
     return clone;
+}
+
+// --- flattening -----------------------------------------------------------------------
+
+void QuadBatch::compile(DisplayObject& object,
+                        std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
+    compileObject(object, quadBatches, -1, geom::Matrix(), 1.0, {}, false);
+}
+
+// Alpha accumulates over the objects strictly between the compiled object
+// and each quad (whose own alpha addQuad applies); transformations from the
+// compiled object (its own excluded) down to and including the quad's.
+int32_t QuadBatch::compileObject(DisplayObject& object,
+                                 std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
+                                 int32_t quadBatchID, const geom::Matrix& transformationMatrix,
+                                 double alpha, const std::string& blendMode,
+                                 bool ignoreCurrentFilter) {
+    if (dynamic_cast<Sprite3D*>(&object))
+        throw platform::IllegalOperationError("Sprite3D objects cannot be flattened");
+
+    const bool isRootObject = quadBatchID == -1;
+    double objectAlpha = object.alpha();
+    auto* container = dynamic_cast<DisplayObjectContainer*>(&object);
+    auto* quad = dynamic_cast<Quad*>(&object);
+    auto* batch = dynamic_cast<QuadBatch*>(&object);
+    filters::FragmentFilter* filter = object.filter().get();
+    std::string mode = blendMode;
+
+    if (isRootObject) {
+        // The root's own alpha, blend mode and filter are left to whoever draws the list.
+        quadBatchID = 0;
+        objectAlpha = 1.0;
+        mode = object.blendMode();
+        ignoreCurrentFilter = true;
+        if (quadBatches.empty()) {
+            quadBatches.push_back(std::make_shared<QuadBatch>());
+        } else {
+            quadBatches[0]->reset();
+            quadBatches[0]->ownsTexture(false);
+        }
+    } else {
+        if (object.mask())
+            platform::trace("[Engine] Masks are ignored on children of a flattened sprite.");
+        if (auto* sprite = dynamic_cast<Sprite*>(&object); sprite && sprite->clipRect())
+            platform::trace("[Engine] ClipRects are ignored on children of a flattened sprite.");
+    }
+
+    if (filter && !ignoreCurrentFilter) {
+        if (filter->mode() == "above")
+            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
+                                        alpha, mode, true);
+        // A cached output stays the filter's: only a fresh one hands its
+        // texture over to the flattened batch.
+        const bool fromCache = filter->mCache != nullptr;
+        auto output = filter->compile(object);
+        quadBatchID = compileObject(*output, quadBatches, quadBatchID, transformationMatrix, alpha,
+                                    mode, false);
+        if (!fromCache) {
+            quadBatches[static_cast<std::size_t>(quadBatchID)]->ownsTexture(true);
+            output->ownsTexture(false);
+        }
+        if (filter->mode() == "below")
+            quadBatchID = compileObject(object, quadBatches, quadBatchID, transformationMatrix,
+                                        alpha, mode, true);
+    } else if (container) {
+        geom::Matrix childMatrix;
+        const int32_t numChildren = container->numChildren();
+        for (int32_t i = 0; i < numChildren; ++i) {
+            const std::shared_ptr<DisplayObject> child = container->getChildAt(i);
+            if (!child->hasVisibleArea()) continue;
+            const std::string& childMode = child->blendMode() == "auto" ? mode : child->blendMode();
+            childMatrix.copyFrom(transformationMatrix);
+            core::RenderSupport::transformMatrixForObject(childMatrix, *child);
+            quadBatchID = compileObject(*child, quadBatches, quadBatchID, childMatrix,
+                                        alpha * objectAlpha, childMode, false);
+        }
+    } else if (quad || batch) {
+        std::shared_ptr<textures::Texture> texture;
+        std::string smoothing;
+        bool tinted = false;
+        int32_t count = 1;
+        if (quad) {
+            if (auto* image = dynamic_cast<Image*>(quad)) {
+                texture = image->texture();
+                smoothing = image->smoothing();
+            }
+            tinted = quad->tinted();
+        } else {
+            texture = batch->mTexture;
+            smoothing = batch->mSmoothing;
+            tinted = batch->mTinted;
+            count = batch->mNumQuads;
+        }
+
+        if (quadBatches[static_cast<std::size_t>(quadBatchID)]->isStateChange(
+                tinted, alpha * objectAlpha, texture.get(), smoothing, mode, count)) {
+            ++quadBatchID;
+            if (static_cast<int32_t>(quadBatches.size()) <= quadBatchID)
+                quadBatches.push_back(std::make_shared<QuadBatch>());
+            quadBatches[static_cast<std::size_t>(quadBatchID)]->reset();
+            quadBatches[static_cast<std::size_t>(quadBatchID)]->ownsTexture(false);
+        }
+
+        QuadBatch& target = *quadBatches[static_cast<std::size_t>(quadBatchID)];
+        if (quad)
+            target.addQuad(*quad, alpha, texture, smoothing, &transformationMatrix, mode);
+        else
+            target.addQuadBatch(*batch, alpha, &transformationMatrix, mode);
+    } else {
+        throw platform::Error("Unsupported display object: " +
+                              platform::getQualifiedClassName(object));
+    }
+
+    if (isRootObject) {
+        while (static_cast<int32_t>(quadBatches.size()) > quadBatchID + 1) {
+            quadBatches.back()->dispose();
+            quadBatches.pop_back();
+        }
+    }
+    return quadBatchID;
+}
+
+void QuadBatch::optimize(std::vector<std::shared_ptr<QuadBatch>>& quadBatches) {
+    for (std::size_t i = 0; i < quadBatches.size(); ++i) {
+        QuadBatch& a = *quadBatches[i];
+        for (std::size_t j = i + 1; j < quadBatches.size();) {
+            QuadBatch& b = *quadBatches[j];
+            if (!a.isStateChange(b.tinted(), 1.0, b.texture().get(), b.smoothing(), b.blendMode(),
+                                 b.numQuads())) {
+                a.addQuadBatch(b);
+                b.dispose();
+                quadBatches.erase(quadBatches.begin() + static_cast<std::ptrdiff_t>(j));
+            } else {
+                ++j;
+            }
+        }
+    }
 }
 
 }  // namespace engine::display

@@ -92,6 +92,14 @@ public:
     int32_t capacity() const { return mVertexData.numVertices() / 4; }
     void capacity(int32_t value);
 
+    // Flattening: fills the list with batches holding the object's whole
+    // subtree in the object's own coordinates, reusing the batches (and
+    // their buffers) already in it and disposing the surplus.
+    static void compile(DisplayObject& object,
+                        std::vector<std::shared_ptr<QuadBatch>>& quadBatches);
+    // Merges batches of equal state regardless of their order.
+    static void optimize(std::vector<std::shared_ptr<QuadBatch>>& quadBatches);
+
     // For tests: the index list and the vertex array.
     const std::vector<uint32_t>& indexData() const { return mIndexData; }
     const utils::VertexData& vertexData() const { return mVertexData; }
@@ -111,6 +119,11 @@ private:
     void destroyBuffers();
     void syncBuffers();
     std::shared_ptr<platform::gpu::Program3D> getProgram(bool tinted);
+    static int32_t compileObject(DisplayObject& object,
+                                 std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
+                                 int32_t quadBatchID, const geom::Matrix& transformationMatrix,
+                                 double alpha, const std::string& blendMode,
+                                 bool ignoreCurrentFilter);
 
     int32_t mNumQuads = 0;
     bool mSyncRequired = false;

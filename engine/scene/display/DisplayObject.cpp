@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/render/errors/AbstractMethodError.h"
+#include "engine/render/filters/FragmentFilter.h"
 #include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/display/DisplayObjectContainer.h"
 #include "engine/scene/display/Stage.h"
@@ -95,8 +96,7 @@ void DisplayObject::removeEnterFrameListenerFromStage() {
 // --- tree -----------------------------------------------------------------
 
 void DisplayObject::dispose() {
-    // The filter is disposed by its own code once filters exist; until then
-    // only the reference is dropped below with the mask.
+    if (mFilter) mFilter->dispose();
     if (mMask) mMask->dispose();
     removeEventListeners();
     mask(nullptr);

@@ -92,11 +92,12 @@ public:
     void setIs3D(bool value) { mIs3D = value; }
     bool isMask() const { return mIsMask; }
 
-    // The cached matrix itself (not a copy), rebuilt when dirty.
-    const geom::Matrix& transformationMatrix();
+    // The cached matrix itself (not a copy), rebuilt when dirty. 3D sprites
+    // answer their own matrices.
+    virtual const geom::Matrix& transformationMatrix();
     // Decomposes the matrix into position, scale, skew and rotation.
     virtual void transformationMatrix(const geom::Matrix& matrix);
-    const geom::Matrix3D& transformationMatrix3D();
+    virtual const geom::Matrix3D& transformationMatrix3D();
     bool is3D() const { return mIs3D; }
 
     bool useHandCursor() const { return mUseHandCursor; }

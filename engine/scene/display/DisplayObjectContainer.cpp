@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/render/core/RenderSupport.h"
+#include "engine/render/filters/FragmentFilter.h"
 #include "engine/render/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 
@@ -328,12 +329,16 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         DisplayObject* child = mChildren[static_cast<std::size_t>(i)].get();
         if (!child->hasVisibleArea()) continue;
 
+        filters::FragmentFilter* filter = child->filter().get();
         DisplayObject* mask = child->mask().get();
         support.pushMatrix();
         support.transformMatrix(*child);
         support.blendMode(child->blendMode());
         if (mask) support.pushMask(*mask);
-        child->render(support, alpha);
+        if (filter)
+            filter->render(*child, support, alpha);
+        else
+            child->render(support, alpha);
         if (mask) support.popMask();
         support.blendMode(blendMode);
         support.popMatrix();

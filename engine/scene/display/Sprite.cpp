@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/render/core/RenderSupport.h"
+#include "engine/render/display/QuadBatch.h"
 #include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/utils/RectangleUtil.h"
@@ -14,6 +15,28 @@ geom::Point Sprite::sHelperPoint;
 geom::Rectangle Sprite::sHelperRect;
 
 Sprite::~Sprite() = default;
+
+void Sprite::dispose() {
+    disposeFlattenedContents();
+    DisplayObjectContainer::dispose();
+}
+
+void Sprite::flatten(bool ignoreChildOrder) {
+    mFlattenRequested = true;
+    mFlattenOptimized = ignoreChildOrder;
+    broadcastEventWith("flatten");
+}
+
+void Sprite::unflatten() {
+    mFlattenRequested = false;
+    disposeFlattenedContents();
+}
+
+void Sprite::disposeFlattenedContents() {
+    if (!mFlattenedContents) return;
+    for (auto& batch : *mFlattenedContents) batch->dispose();
+    mFlattenedContents.reset();
+}
 
 void Sprite::clipRect(const geom::Rectangle* value) {
     if (value)
@@ -64,7 +87,36 @@ void Sprite::render(core::RenderSupport& support, double parentAlpha) {
             return;
         }
     }
-    DisplayObjectContainer::render(support, parentAlpha);
+    if (mFlattenedContents || mFlattenRequested) {
+        if (!mFlattenedContents) mFlattenedContents.emplace();
+        auto& batches = *mFlattenedContents;
+        if (mFlattenRequested) {
+            try {
+                QuadBatch::compile(*this, batches);
+            } catch (...) {
+                // The request stays: the next render tries again.
+                if (mClipRect) support.popClipRect();
+                throw;
+            }
+            if (mFlattenOptimized) QuadBatch::optimize(batches);
+            // A filter inside the subtree drew through the GPU's scissor.
+            support.applyClipRect();
+            mFlattenRequested = false;
+        }
+
+        const double alpha = parentAlpha * this->alpha();
+        const auto numBatches = static_cast<uint32_t>(batches.size());
+        const geom::Matrix3D& mvpMatrix = support.mvpMatrix3D();
+        support.finishQuadBatch();
+        support.raiseDrawCount(numBatches);
+        for (auto& batch : batches) {
+            const std::string& mode =
+                batch->blendMode() == "auto" ? support.blendMode() : batch->blendMode();
+            batch->renderCustom(mvpMatrix, alpha, mode);
+        }
+    } else {
+        DisplayObjectContainer::render(support, parentAlpha);
+    }
     if (mClipRect) support.popClipRect();
 }
 
