@@ -8,6 +8,10 @@
 // - PlainGlLoop: the practical limit on the same renderer: the same quads
 //   computed straight into one float array, uploaded and drawn with one
 //   call through the GPU layer. Compare EngineFrameGl with it as a ratio.
+// - StaticTreeCpu: a still tree of 10,000 images (100 sprites of 100) on a
+//   recording context, drawn live (0) and flattened (1): the flattened
+//   sprite draws its compiled batches without visiting the tree. Compare
+//   the two "ns_per_image" as a ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -213,8 +217,36 @@ void PlainGlLoop(benchmark::State& state) {
     state.counters["draw_calls"] = static_cast<double>(buffers.size());
 }
 
+void StaticTreeCpu(benchmark::State& state) {
+    World world(false, 0);
+    auto& fake = static_cast<platform::gpu::FakeContext3D&>(*world.engine->context());
+    auto tree = std::make_shared<engine::display::Sprite>();
+    for (int g = 0; g < 100; ++g) {
+        auto group = std::make_shared<engine::display::Sprite>();
+        group->y(g * 4.0);
+        for (int i = 0; i < 100; ++i) {
+            auto image = std::make_shared<Image>(world.texture);
+            image->x(i * 6.0);
+            group->addChild(image);
+        }
+        tree->addChild(group);
+    }
+    world.engine->stage().addChild(tree);
+    if (state.range(0) == 1) tree->flatten();
+    for (auto _ : state) {
+        platform::Clock::advance(16);
+        world.engine->advanceTime(0.016);
+        world.engine->render();
+        fake.clearCalls();
+    }
+    state.counters["draw_calls"] = world.engine->support().drawCount();
+    state.counters["ns_per_image"] = benchmark::Counter(
+        1e4 * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(StaticTreeCpu)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineCpu)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineFrameGl)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainGlLoop)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -231,3 +231,36 @@ TEST_F(FragmentFilterTest, ArgumentsAreCheckedAndDisposingTheObjectReleasesTheFi
 }
 
 }  // namespace
+
+namespace {
+
+class FragmentFilterDeviceLossTest : public FakeEngineTest {};
+
+TEST_F(FragmentFilterDeviceLossTest, ACachedFilterRendersThroughItsPassesOnceMoreAfterALoss) {
+    makeEngine();
+    ASSERT_TRUE(pumpUntil([&] { return mEngine->contextValid(); }));
+    auto holder = std::make_shared<Sprite>();
+    auto quad = std::make_shared<Quad>(20, 20, 0xFF0000);
+    holder->addChild(quad);
+    mEngine->stage().addChild(holder);
+    auto filter = std::make_shared<SwapFilter>(2);
+    quad->filter(filter);
+    filter->cache();
+    mEngine->render();
+    mEngine->render();
+    EXPECT_EQ(filter->activations, 2);
+    EXPECT_EQ(filter->programsCreated, 1);
+
+    fake().loseDevice();
+    ASSERT_TRUE(pumpUntil([&] { return mEngine->contextValid(); }));
+    EXPECT_TRUE(filter->isCached());  // the lost cache became a request
+    mEngine->render();
+    mEngine->render();
+    EXPECT_EQ(filter->activations, 4);
+    EXPECT_EQ(filter->programsCreated, 2);
+    fake().clearCalls();
+    mEngine->render();
+    EXPECT_EQ(countCalls("drawTriangles"), 1);  // the cache alone
+}
+
+}  // namespace
