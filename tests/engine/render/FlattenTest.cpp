@@ -184,6 +184,18 @@ TEST_F(FlattenTest, WhatCannotBeFlattened) {
     }
     EXPECT_EQ(mEngine->support().clipRectStackSize(), 0);
 
+    // Neither a container, a quad nor a batch.
+    class Marker : public DisplayObject {};
+    auto marker = std::make_shared<Marker>();
+    std::vector<std::shared_ptr<QuadBatch>> refused;
+    try {
+        QuadBatch::compile(*marker, refused);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message().rfind("Unsupported display object: ", 0), 0u) << e.message();
+    }
+    for (auto& batch : refused) batch->dispose();
+
     // Masks and clip rectangles inside are ignored, with a note.
     inner->removeFromParent();
     auto clipped = std::make_shared<Sprite>();
