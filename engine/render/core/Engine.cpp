@@ -12,6 +12,7 @@
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/KeyboardEvent.h"
 #include "engine/scene/events/ResizeEvent.h"
+#include "engine/scene/events/TouchProcessor.h"
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -19,11 +20,6 @@
 #include "platform/Trace.h"
 #include "platform/gpu/Context3D.h"
 #include "platform/gpu/Stage3D.h"
-
-#if __has_include("engine/scene/events/TouchProcessor.h")
-#include "engine/scene/events/TouchProcessor.h"
-#define DELV_HAVE_TOUCH 1
-#endif
 
 namespace engine::core {
 
@@ -39,14 +35,6 @@ namespace {
 
 constexpr const char* kAutoProfiles[] = {"standardExtended", "standard", "standardConstrained",
                                          "baselineExtended", "baseline", "baselineConstrained"};
-
-// The simulated second touch needs the touch marker; processors without it
-// keep a single pointer.
-template <class Processor>
-void handOverSimulation([[maybe_unused]] Processor& processor, [[maybe_unused]] bool value) {
-    if constexpr (requires { processor.simulateMultitouch(value); })
-        processor.simulateMultitouch(value);
-}
 
 // Textures and text reach the engine through these hooks; they follow
 // whichever engine is current.
@@ -111,9 +99,7 @@ Engine::Engine(RootClass rootClass, platform::NativeStage* stage,
                                          static_cast<int32_t>(mViewPort.height), stage->color());
     mNativeOverlay = std::make_shared<display::Sprite>();
     mNativeStageContentScaleFactor = 1.0;
-#ifdef DELV_HAVE_TOUCH
     mTouchProcessor = std::make_shared<events::TouchProcessor>(mStage);
-#endif
     mJuggler = std::make_shared<animation::Juggler>();
 
     mLastFrameTimestamp = nowSeconds();
@@ -298,9 +284,7 @@ void Engine::initialize() {
     makeCurrent();
     initializeGraphicsAPI();
     initializeRoot();
-#ifdef DELV_HAVE_TOUCH
-    if (mTouchProcessor) handOverSimulation(*mTouchProcessor, mSimulateMultitouch);
-#endif
+    if (mTouchProcessor) mTouchProcessor->simulateMultitouch(mSimulateMultitouch);
     mLastFrameTimestamp = nowSeconds();
 }
 
@@ -372,9 +356,7 @@ void Engine::dispose() {
     if (mStage) mStage->dispose();
     if (mNativeOverlay) mNativeOverlay->dispose();
     if (mSupport) mSupport->dispose();
-#ifdef DELV_HAVE_TOUCH
     if (mTouchProcessor) mTouchProcessor->dispose();
-#endif
     if (sCurrent == this) sCurrent = nullptr;
     if (mContext && !mShareContext) mContext->dispose(false);
     std::erase(sAll, this);
@@ -457,9 +439,7 @@ int32_t Engine::backBufferHeight() const {
 
 void Engine::touchProcessor(std::shared_ptr<events::TouchProcessor> value) {
     if (value == mTouchProcessor) return;
-#ifdef DELV_HAVE_TOUCH
     if (mTouchProcessor) mTouchProcessor->dispose();
-#endif
     mTouchProcessor = std::move(value);
 }
 
@@ -470,9 +450,7 @@ void Engine::enableErrorChecking(bool value) {
 
 void Engine::simulateMultitouch(bool value) {
     mSimulateMultitouch = value;
-#ifdef DELV_HAVE_TOUCH
-    if (mContext && mTouchProcessor) handOverSimulation(*mTouchProcessor, value);
-#endif
+    if (mContext && mTouchProcessor) mTouchProcessor->simulateMultitouch(value);
 }
 
 void Engine::antiAliasing(int32_t value) {
@@ -556,9 +534,7 @@ void Engine::nextFrame() {
 void Engine::advanceTime(double passedTime) {
     if (!contextValid()) return;
     makeCurrent();
-#ifdef DELV_HAVE_TOUCH
     if (mTouchProcessor) mTouchProcessor->advanceTime(passedTime);
-#endif
     mStage->advanceTime(passedTime);
     mJuggler->advanceTime(passedTime);
 }
@@ -658,24 +634,16 @@ void Engine::onTouch(const platform::NativeEvent& event) {
 
     const double x = mStage->stageWidth() * (globalX - mViewPort.x) / mViewPort.width;
     const double y = mStage->stageHeight() * (globalY - mViewPort.y) / mViewPort.height;
-#ifdef DELV_HAVE_TOUCH
     if (mTouchProcessor) {
         mTouchProcessor->enqueue(0, phase, x, y, 1.0, 1.0, 1.0);
         // With a cursor, a released button leaves the pointer hovering.
         if (type == platform::NativeEventType::MOUSE_UP)
             mTouchProcessor->enqueue(0, "hover", x, y, 1.0, 1.0, 1.0);
     }
-#else
-    (void)phase;
-    (void)x;
-    (void)y;
-#endif
 }
 
 void Engine::onMouseLeave() {
-#ifdef DELV_HAVE_TOUCH
     if (mTouchProcessor) mTouchProcessor->enqueueMouseLeftStage();
-#endif
 }
 
 void Engine::onKey(const platform::NativeEvent& event) {

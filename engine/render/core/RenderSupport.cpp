@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/assets/textures/ConcreteTexture.h"
+#include "engine/assets/textures/Texture.h"
 #include "engine/render/core/Engine.h"
 #include "engine/render/display/BlendMode.h"
 #include "engine/render/display/Quad.h"
@@ -14,10 +16,6 @@
 #include "engine/scene/utils/Color.h"
 #include "engine/scene/utils/RectangleUtil.h"
 #include "platform/gpu/Context3D.h"
-
-#include "engine/assets/textures/ConcreteTexture.h"
-#include "engine/assets/textures/Texture.h"
-#define DELV_HAVE_TEXTURES 1
 
 namespace engine::core {
 
@@ -220,15 +218,11 @@ void RenderSupport::setRenderTarget(const std::shared_ptr<textures::Texture>& ta
     applyClipRect();
     auto context = Engine::currentContext();
     if (!context) return;
-#ifdef DELV_HAVE_TEXTURES
     if (target) {
         context->setRenderToTexture(target->base(), utils::SystemUtil::supportsDepthAndStencil(),
                                     antiAliasing, 0, 0);
         return;
     }
-#else
-    (void)antiAliasing;
-#endif
     context->setRenderToBackBuffer();
 }
 
@@ -268,13 +262,11 @@ void RenderSupport::applyClipRect() {
     const geom::Rectangle& rect = mClipRectStack[static_cast<std::size_t>(mClipRectStackSize - 1)];
     int32_t width = engine->backBufferWidth();
     int32_t height = engine->backBufferHeight();
-#ifdef DELV_HAVE_TEXTURES
     if (auto target = renderTarget()) {
         auto root = target->root();
         width = static_cast<int32_t>(root->nativeWidth());
         height = static_cast<int32_t>(root->nativeHeight());
     }
-#endif
 
     MatrixUtil::transformCoords(mProjectionMatrix, rect.x, rect.y, &sPoint);
     sClipRect.x = (0.5 + sPoint.x * 0.5) * width;

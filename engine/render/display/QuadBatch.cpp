@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/assets/textures/Texture.h"
 #include "engine/render/core/Engine.h"
 #include "engine/render/core/RenderSupport.h"
 #include "engine/render/display/Image.h"
@@ -14,9 +15,6 @@
 #include "platform/Trace.h"
 #include "platform/gpu/Context3D.h"
 #include "platform/gpu/Stage3D.h"
-
-#include "engine/assets/textures/Texture.h"
-#define DELV_HAVE_TEXTURES 1
 
 namespace engine::display {
 
@@ -41,26 +39,6 @@ core::Engine& currentEngine() {
     return *engine;
 }
 
-#ifdef DELV_HAVE_TEXTURES
-const void* baseOf(const textures::Texture& t) {
-    return t.base().get();
-}
-bool repeatOf(const textures::Texture& t) {
-    return t.repeat();
-}
-void disposeTexture(textures::Texture& t) {
-    t.dispose();
-}
-#else
-const void* baseOf(const textures::Texture&) {
-    return nullptr;
-}
-bool repeatOf(const textures::Texture&) {
-    return false;
-}
-void disposeTexture(textures::Texture&) {}
-#endif
-
 }  // namespace
 
 QuadBatch::QuadBatch() {
@@ -82,7 +60,7 @@ void QuadBatch::dispose() {
     mVertexData.setNumVertices(0);
     mIndexData.clear();
     mNumQuads = 0;
-    if (mTexture && mOwnsTexture) disposeTexture(*mTexture);
+    if (mTexture && mOwnsTexture) mTexture->dispose();
     DisplayObject::dispose();
 }
 
@@ -228,13 +206,13 @@ bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::T
     if (mNumQuads + numQuads > MAX_NUM_QUADS) return true;
     if (!mTexture && !texture) return this->blendMode() != blendMode;
     if (!mTexture || !texture) return true;
-    return baseOf(*mTexture) != baseOf(*texture) || repeatOf(*mTexture) != repeatOf(*texture) ||
+    return mTexture->base() != texture->base() || mTexture->repeat() != texture->repeat() ||
            mSmoothing != smoothing || mTinted != (mForceTinted || tinted || parentAlpha != 1.0) ||
            this->blendMode() != blendMode;
 }
 
 void QuadBatch::reset() {
-    if (mTexture && mOwnsTexture) disposeTexture(*mTexture);
+    if (mTexture && mOwnsTexture) mTexture->dispose();
     mNumQuads = 0;
     mTexture.reset();
     mSmoothing.clear();
@@ -275,12 +253,10 @@ void QuadBatch::renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha
     context->setVertexBufferAt(0, mVertexBuffer, VertexData::POSITION_OFFSET, "float2");
     if (tinted || !mTexture)
         context->setVertexBufferAt(1, mVertexBuffer, VertexData::COLOR_OFFSET, "float4");
-#ifdef DELV_HAVE_TEXTURES
     if (mTexture) {
         context->setTextureAt(0, mTexture->base());
         context->setVertexBufferAt(2, mVertexBuffer, VertexData::TEXCOORD_OFFSET, "float2");
     }
-#endif
 
     context->drawTriangles(mIndexBuffer, 0, mNumQuads * 2);
 
@@ -295,11 +271,9 @@ void QuadBatch::renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha
 std::shared_ptr<platform::gpu::Program3D> QuadBatch::getProgram(bool tinted) {
     core::Engine& engine = currentEngine();
     std::string name = QUAD_PROGRAM_NAME;
-#ifdef DELV_HAVE_TEXTURES
     if (mTexture)
         name = getImageProgramName(tinted, mTexture->mipMapping(), mTexture->repeat(),
                                    mTexture->format(), mSmoothing);
-#endif
     if (auto program = engine.getProgram(name)) return program;
 
     std::string vertexShader, fragmentShader;
@@ -307,12 +281,8 @@ std::shared_ptr<platform::gpu::Program3D> QuadBatch::getProgram(bool tinted) {
         vertexShader = "m44 op, va0, vc1 \nmul v0, va1, vc0 \n";
         fragmentShader = "mov oc, v0       \n";
     } else {
-#ifdef DELV_HAVE_TEXTURES
         const std::string flags = core::RenderSupport::getTextureLookupFlags(
             mTexture->format(), mTexture->mipMapping(), mTexture->repeat(), mSmoothing);
-#else
-        const std::string flags;
-#endif
         if (tinted) {
             vertexShader = "m44 op, va0, vc1 \nmul v0, va1, vc0 \nmov v1, va2      \n";
             fragmentShader = "tex ft1,  v1, fs0 " + flags + " \nmul  oc, ft1,  v0       \n";
