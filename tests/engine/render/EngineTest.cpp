@@ -10,6 +10,8 @@
 #include "engine/scene/events/EnterFrameEvent.h"
 #include "engine/scene/events/KeyboardEvent.h"
 #include "engine/scene/events/ResizeEvent.h"
+#include "engine/scene/events/Touch.h"
+#include "engine/scene/events/TouchEvent.h"
 #include "platform/Trace.h"
 #include "tests/engine/render/RenderFixtures.h"
 
@@ -301,6 +303,100 @@ TEST_F(FrameLoopTest, ResizeBeforeTheContextArrivesAfterIt) {
     EXPECT_EQ(sizes, std::vector<int>{300});
     mNative.dispatch(resize);
     EXPECT_EQ(sizes, (std::vector<int>{300, 300}));
+}
+
+// The mouse's road through a viewport that scales and moves the stage: native
+// events posted to the platform stage's queue, converted by the engine and
+// delivered as touches at the next frame.
+class ViewportPointerTest : public FakeEngineTest {
+protected:
+    struct Case {
+        const char* name;
+        double nativeWidth, nativeHeight;
+        engine::geom::Rectangle viewPort;
+        int32_t stageWidth, stageHeight;
+        engine::geom::Point hover, press, drag;        // native pixels
+        engine::geom::Point hoverAt, pressAt, dragAt;  // expected in stage points
+    };
+    struct Seen {
+        std::string phase;
+        double x, y;
+    };
+
+    void run(const Case& c) {
+        SCOPED_TRACE(c.name);
+        platform::NativeEvent size;
+        size.type = platform::NativeEventType::RESIZE;
+        size.stageX = c.nativeWidth;
+        size.stageY = c.nativeHeight;
+        mNative.dispatch(size);
+        mEngine = std::make_unique<Engine>(RootClass{}, &mNative, c.viewPort, mStage3D, "auto",
+                                           std::string("auto"));
+        ASSERT_TRUE(pumpUntil([&] { return mEngine->contextValid(); }));
+        mEngine->stage().stageWidth(c.stageWidth);
+        mEngine->stage().stageHeight(c.stageHeight);
+        mEngine->start();
+
+        std::vector<Seen> seen;
+        auto& stage = mEngine->stage();
+        stage.addEventListener(
+            "touch", platform::Function([&](engine::events::TouchEvent* e) {
+                for (const auto& touch : e->getTouches(&stage))
+                    seen.push_back({touch->phase(), touch->globalX(), touch->globalY()});
+            }));
+        post("mouseMove", c.hover);
+        frame();
+        post("mouseDown", c.press);
+        post("mouseMove", c.drag);
+        post("mouseUp", c.drag);
+        frame();
+
+        const std::vector<std::pair<std::string, engine::geom::Point>> expected = {
+            {"hover", c.hoverAt},
+            {"began", c.pressAt},
+            {"moved", c.dragAt},
+            {"ended", c.dragAt},
+            {"hover", c.dragAt}};
+        ASSERT_EQ(seen.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(seen[i].phase, expected[i].first) << i;
+            EXPECT_NEAR(seen[i].x, expected[i].second.x, 1e-9) << i;
+            EXPECT_NEAR(seen[i].y, expected[i].second.y, 1e-9) << i;
+        }
+        mEngine->dispose();
+        mEngine.reset();
+    }
+    void post(const char* type, const engine::geom::Point& at) {
+        platform::NativeEvent event;
+        event.type = type;
+        event.stageX = at.x;
+        event.stageY = at.y;
+        mNative.post(event);
+    }
+    void frame() {
+        mNative.pumpEvents();
+        platform::Clock::advance(16);
+        platform::NativeEvent enterFrame;
+        enterFrame.type = "enterFrame";
+        mNative.dispatch(enterFrame);
+    }
+};
+
+TEST_F(ViewportPointerTest, MousePositionsAreMappedThroughTheViewport) {
+    using engine::geom::Point;
+    using engine::geom::Rectangle;
+    const Case cases[] = {
+        {"a 1280 x 720 viewport over a 640 x 360 stage", 1280, 720, Rectangle(0, 0, 1280, 720), 640,
+         360, Point(300, 200), Point(0, 0), Point(1280, 720), Point(150, 100), Point(0, 0),
+         Point(640, 360)},
+        {"letterboxed: the viewport starts 40 pixels down", 1280, 800, Rectangle(0, 40, 1280, 720),
+         640, 360, Point(640, 400), Point(10, 50), Point(1270, 750), Point(320, 180), Point(5, 5),
+         Point(635, 355)},
+        {"a viewport wider than the window, cropped at both sides", 1280, 720,
+         Rectangle(-160, 0, 1600, 720), 640, 360, Point(0, 360), Point(640, 0), Point(1280, 720),
+         Point(64, 180), Point(320, 0), Point(576, 360)},
+    };
+    for (const Case& c : cases) run(c);
 }
 
 }  // namespace
