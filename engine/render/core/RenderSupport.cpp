@@ -121,18 +121,6 @@ void RenderSupport::transformMatrix(display::DisplayObject& object) {
     MatrixUtil::prependMatrix(mModelViewMatrix, object.transformationMatrix());
 }
 
-void RenderSupport::pushMatrix() {
-    if (static_cast<int32_t>(mMatrixStack.size()) < mMatrixStackSize + 1)
-        mMatrixStack.emplace_back();
-    mMatrixStack[static_cast<std::size_t>(mMatrixStackSize++)] = mModelViewMatrix;
-}
-
-void RenderSupport::popMatrix() {
-    // An unbalanced pop keeps the current matrix rather than read below the stack.
-    if (mMatrixStackSize <= 0) return;
-    mModelViewMatrix = mMatrixStack[static_cast<std::size_t>(--mMatrixStackSize)];
-}
-
 void RenderSupport::resetMatrix() {
     mMatrixStackSize = 0;
     mMatrixStack3DSize = 0;
@@ -375,7 +363,7 @@ void RenderSupport::nextFrame() {
     trimQuadBatches();
     mMasks.clear();
     mCurrentQuadBatchID = 0;
-    mBlendMode = "normal";
+    blendMode("normal");
     mDrawCount = 0;
 }
 
@@ -390,6 +378,7 @@ void RenderSupport::trimQuadBatches() {
 
 std::shared_ptr<display::QuadBatch> RenderSupport::createQuadBatch() {
     auto batch = std::make_shared<display::QuadBatch>();
+    batch->directUpload(true);
     Engine* engine = Engine::current();
     const auto& profile = engine ? engine->profile() : std::string();
     batch->forceTinted(profile != "baselineConstrained" && profile != "baseline");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/utils/MatrixUtil.h"
 #include "engine/render/utils/ShaderAssembler.h"
 #include "engine/scene/geom/Matrix.h"
 #include "engine/scene/geom/Matrix3D.h"
@@ -59,8 +60,17 @@ public:
     void scaleMatrix(double sx, double sy);
     void prependMatrix(const geom::Matrix& matrix);
     void transformMatrix(display::DisplayObject& object);
-    void pushMatrix();
-    void popMatrix();
+    // Inline, with the next two: every drawn object pushes, transforms and pops.
+    void pushMatrix() {
+        if (static_cast<int32_t>(mMatrixStack.size()) < mMatrixStackSize + 1)
+            mMatrixStack.emplace_back();
+        mMatrixStack[static_cast<std::size_t>(mMatrixStackSize++)] = mModelViewMatrix;
+    }
+    void popMatrix() {
+        // An unbalanced pop keeps the current matrix rather than read below the stack.
+        if (mMatrixStackSize <= 0) return;
+        mModelViewMatrix = mMatrixStack[static_cast<std::size_t>(--mMatrixStackSize)];
+    }
     void resetMatrix();
     // The same object every call.
     const geom::Matrix& mvpMatrix();
@@ -85,8 +95,13 @@ public:
     const std::string& blendMode() const { return mBlendMode; }
     // "auto" leaves the current mode.
     void blendMode(std::string_view value) {
-        if (value != "auto") mBlendMode.assign(value);
+        if (value == std::string_view("auto", 4) || value == mBlendMode) return;
+        mBlendMode.assign(value);
+        ++mBlendModeChanges;
     }
+    // Counts the changes of the blend mode: a container that finds it
+    // unchanged after a child has nothing to restore.
+    uint32_t blendModeChanges() const { return mBlendModeChanges; }
 
     // --- render target ---
     std::shared_ptr<textures::Texture> renderTarget() const;
@@ -155,6 +170,7 @@ private:
 
     int32_t mDrawCount = 0;
     std::string mBlendMode = "normal";
+    uint32_t mBlendModeChanges = 0;
 
     std::vector<geom::Rectangle> mClipRectStack;
     int32_t mClipRectStackSize = 0;

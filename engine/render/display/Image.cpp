@@ -96,14 +96,9 @@ void Image::updateVertexDataCache() {
     mTexture->adjustVertexData(mVertexDataCache, 0, 4);
 }
 
-void Image::copyVertexDataTo(utils::VertexData& targetData, int32_t targetVertexID) {
-    copyVertexDataTransformedTo(targetData, targetVertexID, nullptr);
-}
-
-void Image::copyVertexDataTransformedTo(utils::VertexData& targetData, int32_t targetVertexID,
-                                        const geom::Matrix* matrix) {
+const utils::VertexData& Image::drawnVertexData() {
     if (mVertexDataCacheInvalid) updateVertexDataCache();
-    copyQuadTransformed(mVertexDataCache, targetData, targetVertexID, matrix);
+    return mVertexDataCache;
 }
 
 void Image::render(core::RenderSupport& support, double parentAlpha) {

@@ -28,9 +28,8 @@ public:
                                              bool generateMipMaps = true, double scale = 1);
 
     void render(core::RenderSupport& support, double parentAlpha) override;
-    void copyVertexDataTo(utils::VertexData& targetData, int32_t targetVertexID = 0) override;
-    void copyVertexDataTransformedTo(utils::VertexData& targetData, int32_t targetVertexID = 0,
-                                     const geom::Matrix* matrix = nullptr) override;
+    // The plain rectangle mapped into the texture's base (and frame).
+    const utils::VertexData& drawnVertexData() override;
 
     // Takes the size of the current texture.
     void readjustSize();

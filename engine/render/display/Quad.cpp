@@ -53,12 +53,12 @@ void Quad::alpha(double value) {
 }
 
 void Quad::copyVertexDataTo(VertexData& targetData, int32_t targetVertexID) {
-    copyQuadTransformed(mVertexData, targetData, targetVertexID, nullptr);
+    copyQuadTransformed(drawnVertexData(), targetData, targetVertexID, nullptr);
 }
 
 void Quad::copyVertexDataTransformedTo(VertexData& targetData, int32_t targetVertexID,
                                        const geom::Matrix* matrix) {
-    copyQuadTransformed(mVertexData, targetData, targetVertexID, matrix);
+    copyQuadTransformed(drawnVertexData(), targetData, targetVertexID, matrix);
 }
 
 void Quad::copyQuadTransformed(const VertexData& source, VertexData& target, int32_t targetVertexID,

@@ -34,6 +34,8 @@ public:
                                              const geom::Matrix* matrix = nullptr);
     bool tinted() const { return mTinted; }
     bool premultipliedAlpha() const { return mVertexData.premultipliedAlpha(); }
+    // The four vertices as they are drawn, before the object's transformation.
+    virtual const utils::VertexData& drawnVertexData() { return mVertexData; }
 
 protected:
     virtual void onVertexDataChanged() {}

@@ -59,6 +59,8 @@ void QuadBatch::dispose() {
     destroyBuffers();
     mVertexData.setNumVertices(0);
     mIndexData.clear();
+    mUploadData.clear();
+    mDirectCapacity = 0;
     mNumQuads = 0;
     if (mTexture && mOwnsTexture) mTexture->dispose();
     DisplayObject::dispose();
@@ -77,7 +79,12 @@ void QuadBatch::capacity(int32_t value) {
     if (value > MAX_NUM_QUADS) value = MAX_NUM_QUADS;
     if (mNumQuads > value) mNumQuads = value;
 
-    mVertexData.setNumVertices(value * 4);
+    if (mDirectUpload) {
+        mDirectCapacity = value;
+        mUploadData.resize(static_cast<std::size_t>(value) * 4 * VertexData::ELEMENTS_PER_VERTEX);
+    } else {
+        mVertexData.setNumVertices(value * 4);
+    }
     mIndexData.resize(static_cast<std::size_t>(value) * 6);
     for (int32_t i = oldCapacity; i < value; ++i) {
         const uint32_t v = static_cast<uint32_t>(i) * 4;
@@ -99,9 +106,21 @@ void QuadBatch::expand() {
     capacity(c < 8 ? 16 : c * 2);
 }
 
+void QuadBatch::directUpload(bool value) {
+    if (value == mDirectUpload) return;
+    const int32_t oldCapacity = capacity();
+    mDirectUpload = value;
+    mDirectCapacity = 0;
+    mNumQuads = 0;
+    mVertexData.setNumVertices(0);
+    mIndexData.clear();
+    mUploadData.clear();
+    if (oldCapacity > 0) capacity(oldCapacity);
+}
+
 void QuadBatch::createBuffers() {
     destroyBuffers();
-    const int32_t numVertices = mVertexData.numVertices();
+    const int32_t numVertices = mDirectUpload ? mDirectCapacity * 4 : mVertexData.numVertices();
     const int32_t numIndices = static_cast<int32_t>(mIndexData.size());
     if (numVertices == 0) return;
     auto context = core::Engine::currentContext();
@@ -131,7 +150,12 @@ void QuadBatch::syncBuffers() {
     // drawn, and a batch refilled every frame would otherwise pay for its
     // whole capacity.
     const int32_t numVertices = mNumQuads * 4;
-    if (numVertices > 0) {
+    if (numVertices > 0 && mDirectUpload) {
+        mVertexBuffer->uploadFromFloats(
+            std::span<const float>(mUploadData.data(), static_cast<std::size_t>(numVertices) *
+                                                           VertexData::ELEMENTS_PER_VERTEX),
+            0, numVertices);
+    } else if (numVertices > 0) {
         const std::size_t count =
             static_cast<std::size_t>(numVertices) * VertexData::ELEMENTS_PER_VERTEX;
         if (mUploadData.size() < count) mUploadData.resize(count);
@@ -168,8 +192,15 @@ void QuadBatch::addQuad(Quad& quad, double parentAlpha,
         mVertexData.setPremultipliedAlpha(quad.premultipliedAlpha());
     }
 
-    quad.copyVertexDataTransformedTo(mVertexData, vertexID, modelViewMatrix);
-    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
+    if (mDirectUpload) {
+        quad.drawnVertexData().writeFloats(
+            mUploadData.data() +
+                static_cast<std::ptrdiff_t>(vertexID) * VertexData::ELEMENTS_PER_VERTEX,
+            modelViewMatrix, alpha, mVertexData.premultipliedAlpha(), 0, 4);
+    } else {
+        quad.copyVertexDataTransformedTo(mVertexData, vertexID, modelViewMatrix);
+        if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
+    }
 
     mSyncRequired = true;
     ++mNumQuads;
@@ -191,9 +222,16 @@ void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
         mVertexData.setPremultipliedAlpha(quadBatch.mVertexData.premultipliedAlpha(), false);
     }
 
-    quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0,
-                                            numQuads * 4);
-    if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, numQuads * 4);
+    if (mDirectUpload) {
+        quadBatch.mVertexData.writeFloats(
+            mUploadData.data() +
+                static_cast<std::ptrdiff_t>(vertexID) * VertexData::ELEMENTS_PER_VERTEX,
+            modelViewMatrix, alpha, mVertexData.premultipliedAlpha(), 0, numQuads * 4);
+    } else {
+        quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0,
+                                                numQuads * 4);
+        if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, numQuads * 4);
+    }
 
     mSyncRequired = true;
     mNumQuads += numQuads;
@@ -204,11 +242,16 @@ bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::T
                               int32_t numQuads) const {
     if (mNumQuads == 0) return false;
     if (mNumQuads + numQuads > MAX_NUM_QUADS) return true;
-    if (!mTexture && !texture) return this->blendMode() != blendMode;
-    if (!mTexture || !texture) return true;
-    return mTexture->base() != texture->base() || mTexture->repeat() != texture->repeat() ||
-           mSmoothing != smoothing || mTinted != (mForceTinted || tinted || parentAlpha != 1.0) ||
-           this->blendMode() != blendMode;
+    const textures::Texture* current = mTexture.get();
+    if (!current && !texture) return this->blendMode() != blendMode;
+    if (!current || !texture) return true;
+    if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
+    // One texture object always matches itself: most runs of quads share
+    // one, and asking for the base would cost a reference count per quad.
+    if (texture != current &&
+        (texture->base() != current->base() || texture->repeat() != current->repeat()))
+        return true;
+    return mSmoothing != smoothing || this->blendMode() != blendMode;
 }
 
 void QuadBatch::reset() {

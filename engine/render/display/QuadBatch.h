@@ -21,6 +21,9 @@ class VertexBuffer3D;
 namespace engine::textures {
 class Texture;
 }
+namespace engine::core {
+class RenderSupport;
+}
 
 namespace engine::display {
 
@@ -89,7 +92,9 @@ public:
     void forceTinted(bool value) { mForceTinted = value; }
     bool ownsTexture() const { return mOwnsTexture; }
     void ownsTexture(bool value) { mOwnsTexture = value; }
-    int32_t capacity() const { return mVertexData.numVertices() / 4; }
+    int32_t capacity() const {
+        return mDirectUpload ? mDirectCapacity : mVertexData.numVertices() / 4;
+    }
     void capacity(int32_t value);
 
     // Flattening: fills the list with batches holding the object's whole
@@ -113,6 +118,12 @@ protected:
     utils::VertexData mVertexData{0, true};
 
 private:
+    friend class core::RenderSupport;
+
+    // The render support's pooled batches are filled, drawn and reset within
+    // one render pass and never read back: they write their quads straight
+    // into the floats of the upload, with no double-precision vertex array.
+    void directUpload(bool value);
     void onContextCreated();
     void expand();
     void createBuffers();
@@ -137,8 +148,10 @@ private:
     std::vector<uint32_t> mIndexData;
     std::shared_ptr<platform::gpu::IndexBuffer3D> mIndexBuffer;
     // 32-bit copy of the used vertices for the upload, kept to avoid
-    // allocating per frame.
+    // allocating per frame; the vertices themselves in direct-upload mode.
     std::vector<float> mUploadData;
+    bool mDirectUpload = false;
+    int32_t mDirectCapacity = 0;
     // The surface whose "context3DCreate" rebuilds the buffers; the listener
     // does not keep the batch alive and is removed by dispose and destructor.
     std::weak_ptr<platform::gpu::Stage3D> mStage3D;

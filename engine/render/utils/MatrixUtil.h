@@ -48,8 +48,14 @@ public:
 
     // Appends a skew (after the existing transformation).
     static void skew(geom::Matrix& matrix, double skewX, double skewY);
-    // base becomes prep followed by base.
-    static void prependMatrix(geom::Matrix& base, const geom::Matrix& prep);
+    // base becomes prep followed by base. Inline: the render traversal runs
+    // it once per drawn object.
+    static void prependMatrix(geom::Matrix& base, const geom::Matrix& prep) {
+        base.setTo(base.a * prep.a + base.c * prep.b, base.b * prep.a + base.d * prep.b,
+                   base.a * prep.c + base.c * prep.d, base.b * prep.c + base.d * prep.d,
+                   base.tx + base.a * prep.tx + base.c * prep.ty,
+                   base.ty + base.b * prep.tx + base.d * prep.ty);
+    }
     static void prependTranslation(geom::Matrix& matrix, double tx, double ty);
     static void prependScale(geom::Matrix& matrix, double sx, double sy);
     static void prependRotation(geom::Matrix& matrix, double angle);

@@ -177,14 +177,88 @@ void VertexData::setUniformAlpha(double alpha) {
     for (int32_t i = 0; i < mNumVertices; ++i) setAlpha(i, alpha);
 }
 
+void VertexData::scaleColorAndAlpha(const double* color, double factor, bool premultipliedAlpha,
+                                    double* result) {
+    if (!premultipliedAlpha) {
+        for (int k = 0; k < 3; ++k) result[k] = color[k];
+        result[3] = color[3] * factor;
+        return;
+    }
+    // The colour goes through its 8-bit form, as setAlpha(getAlpha() * factor).
+    const double oldAlpha = color[3];
+    uint32_t channels[3] = {0, 0, 0};
+    if (oldAlpha != 0.0)
+        for (int k = 0; k < 3; ++k)
+            channels[k] =
+                static_cast<uint32_t>(static_cast<int32_t>(color[k] / oldAlpha * 255.0)) & 0xff;
+    double alpha = oldAlpha * factor;
+    if (alpha < 0.001)
+        alpha = 0.001;
+    else if (alpha > 1.0)
+        alpha = 1.0;
+    for (int k = 0; k < 3; ++k) result[k] = alpha * (channels[k] / 255.0);
+    result[3] = alpha;
+}
+
 void VertexData::scaleAlpha(int32_t vertexID, double factor, int32_t numVertices) {
     if (factor == 1.0) return;
     numVertices = countRule(vertexID, numVertices);
     for (int32_t i = vertexID; i < vertexID + numVertices; ++i) {
-        if (mPremultipliedAlpha)
-            setAlpha(i, getAlpha(i) * factor);
+        const int64_t o = static_cast<int64_t>(i) * ELEMENTS_PER_VERTEX + COLOR_OFFSET;
+        at(o + 3);
+        double* color = mRawData.data() + o;
+        scaleColorAndAlpha(color, factor, mPremultipliedAlpha, color);
+    }
+}
+
+void VertexData::writeFloats(float* target, const geom::Matrix* matrix, double alphaFactor,
+                             bool premultipliedTarget, int32_t vertexID,
+                             int32_t numVertices) const {
+    numVertices = countRule(vertexID, numVertices);
+    if (numVertices <= 0) return;
+    const int64_t first = static_cast<int64_t>(vertexID) * ELEMENTS_PER_VERTEX;
+    const int64_t last = first + static_cast<int64_t>(numVertices) * ELEMENTS_PER_VERTEX - 1;
+    if (first < 0 || last >= static_cast<int64_t>(mRawData.size())) at(first < 0 ? first : last);
+
+    // One loop per case, so that the per-vertex work has no branches: this
+    // runs for every quad the render support batches.
+    auto write = [&](auto&& position, auto&& color) {
+        const double* s = mRawData.data() + first;
+        for (int32_t v = 0; v < numVertices;
+             ++v, s += ELEMENTS_PER_VERTEX, target += ELEMENTS_PER_VERTEX) {
+            position(s, target);
+            color(s + COLOR_OFFSET, target + COLOR_OFFSET);
+            target[TEXCOORD_OFFSET] = static_cast<float>(s[TEXCOORD_OFFSET]);
+            target[TEXCOORD_OFFSET + 1] = static_cast<float>(s[TEXCOORD_OFFSET + 1]);
+        }
+    };
+    auto copyPosition = [](const double* s, float* t) {
+        t[0] = static_cast<float>(s[0]);
+        t[1] = static_cast<float>(s[1]);
+    };
+    auto movePosition = [matrix](const double* s, float* t) {
+        const double x = s[0], y = s[1];
+        t[0] = static_cast<float>(matrix->a * x + matrix->c * y + matrix->tx);
+        t[1] = static_cast<float>(matrix->b * x + matrix->d * y + matrix->ty);
+    };
+    auto copyColor = [](const double* c, float* t) {
+        for (int k = 0; k < 4; ++k) t[k] = static_cast<float>(c[k]);
+    };
+    auto scaleColor = [alphaFactor, premultipliedTarget](const double* c, float* t) {
+        double scaled[4];
+        scaleColorAndAlpha(c, alphaFactor, premultipliedTarget, scaled);
+        for (int k = 0; k < 4; ++k) t[k] = static_cast<float>(scaled[k]);
+    };
+
+    if (alphaFactor == 1.0) {
+        if (matrix)
+            write(movePosition, copyColor);
         else
-            at(static_cast<int64_t>(i) * ELEMENTS_PER_VERTEX + COLOR_OFFSET + 3) *= factor;
+            write(copyPosition, copyColor);
+    } else if (matrix) {
+        write(movePosition, scaleColor);
+    } else {
+        write(copyPosition, scaleColor);
     }
 }
 

@@ -49,6 +49,13 @@ public:
     void setUniformColor(uint32_t color);
     void setUniformAlpha(double alpha);
     void scaleAlpha(int32_t vertexID, double factor, int32_t numVertices = 1);
+    // Writes vertices as the 32-bit floats of a vertex buffer (the same
+    // layout), moved by the matrix (if any), and with their alpha scaled by
+    // alphaFactor exactly as copying them into an array premultiplied or not
+    // (`premultipliedTarget`) and calling scaleAlpha there would.
+    void writeFloats(float* target, const geom::Matrix* matrix, double alphaFactor,
+                     bool premultipliedTarget, int32_t vertexID = 0,
+                     int32_t numVertices = -1) const;
 
     geom::Rectangle* getBounds(const geom::Matrix* transformationMatrix, int32_t vertexID,
                                int32_t numVertices, geom::Rectangle* resultRect) const;
@@ -73,6 +80,10 @@ public:
     const std::vector<double>& rawData() const { return mRawData; }
 
 private:
+    // The colour and alpha of one vertex (4 values from COLOR_OFFSET) with
+    // the alpha scaled by factor; source and result may be the same.
+    static void scaleColorAndAlpha(const double* color, double factor, bool premultipliedAlpha,
+                                   double* result);
     int32_t countRule(int32_t vertexID, int32_t numVertices) const;
     double& at(int64_t index);
     double at(int64_t index) const;

@@ -333,6 +333,7 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         DisplayObject* mask = child->mask().get();
         support.pushMatrix();
         support.transformMatrix(*child);
+        const uint32_t blendModeChanges = support.blendModeChanges();
         support.blendMode(child->blendMode());
         if (mask) support.pushMask(*mask);
         if (filter)
@@ -340,7 +341,7 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         else
             child->render(support, alpha);
         if (mask) support.popMask();
-        support.blendMode(blendMode);
+        if (support.blendModeChanges() != blendModeChanges) support.blendMode(blendMode);
         support.popMatrix();
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/render/display/BlendMode.h"
 #include "engine/render/utils/SystemUtil.h"
 #include "engine/render/utils/VertexData.h"
@@ -163,4 +165,47 @@ TEST(VertexData, CopiesBoundsAndText) {
     one.setTexCoords(0, 0, 1);
     EXPECT_EQ(one.toString(),
               "[VertexData \n  [Vertex 0: x=1.0, y=2.0, rgb=ff00, a=1.00, u=0.0000, v=1.0000]\n]");
+}
+
+// The render support's batches write floats directly; they must come out as
+// the double-precision copy, alpha scaling and conversion would have made them.
+TEST(VertexData, WritesFloatsAsCopyScaleAndConvertWould) {
+    struct Case {
+        bool sourcePma, targetPma;
+        double factor;
+        double alpha;  // of the source's vertices
+    };
+    const Case cases[] = {
+        {true, true, 1.0, 0.7},  {true, true, 0.5, 0.7},  {true, true, 0.0001, 0.3},
+        {true, true, 3.0, 0.6},  {true, true, 0.5, 0.0},  {false, false, 0.25, 0.8},
+        {false, true, 0.5, 0.4}, {true, false, 0.5, 0.4},
+    };
+    engine::geom::Matrix matrix(0.8, 0.6, -0.6, 0.8, 12.5, -3.25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.sourcePma << c.targetPma << " " << c.factor << " " << c.alpha);
+        VertexData source(4, c.sourcePma);
+        for (int i = 0; i < 4; ++i) {
+            source.setPosition(i, 10.1 * i, 7.3 - i);
+            source.setColorAndAlpha(i, 0x123456u * (i + 1), c.alpha);
+            source.setTexCoords(i, 0.1 * i, 1 - 0.2 * i);
+        }
+        VertexData expected(6, c.targetPma);
+        source.copyTransformedTo(expected, 2, &matrix);
+        expected.scaleAlpha(2, c.factor, 4);
+
+        std::vector<float> floats(4 * VertexData::ELEMENTS_PER_VERTEX, -1.0f);
+        source.writeFloats(floats.data(), &matrix, c.factor, c.targetPma);
+        for (std::size_t k = 0; k < floats.size(); ++k)
+            EXPECT_EQ(floats[k], static_cast<float>(expected.rawData()[16 + k])) << k;
+    }
+    // Without a matrix the positions are copied; a count past the end is cut
+    // as in the other copies.
+    VertexData plain(4, true);
+    plain.setPosition(3, 5.5, 6.5);
+    std::vector<float> floats(16, -1.0f);
+    plain.writeFloats(floats.data(), nullptr, 1.0, true, 3, 2);
+    EXPECT_EQ(floats[0], 5.5f);
+    EXPECT_EQ(floats[1], 6.5f);
+    EXPECT_EQ(floats[8], -1.0f);
 }
