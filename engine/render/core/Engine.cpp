@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/assets/text/TextField.h"
+#include "engine/assets/text/TextFieldAutoSize.h"
 #include "engine/assets/textures/EngineAccess.h"
 #include "engine/render/core/RenderSupport.h"
 #include "engine/render/display/Quad.h"
@@ -321,20 +323,42 @@ void Engine::rootClass(RootClass value) {
 }
 
 void Engine::stopWithFatalError(const std::string& message) {
-    // The backdrop over the whole stage; the message itself goes to the log
-    // until the engine has a font to show it with.
     const double width = mStage->stageWidth(), height = mStage->stageHeight();
     if (width != 0 && height != 0) {
         auto backdrop = std::make_shared<display::Quad>(width, height, 0x000000);
         backdrop->alpha(0.8);
         updateNativeOverlay();
         mNativeOverlay->addChild(backdrop);
-        // Show it once: rendering stops right after.
-        if (contextValid()) render();
+        if (contextValid()) {
+            addFatalMessageBox(message, width, height);
+            // Show it once: rendering stops right after.
+            render();
+        }
     }
     stop(true);
     platform::trace("[Engine] " + message);
     dispatchEventWith(events::Event::FATAL_ERROR, false, message);
+}
+
+void Engine::addFatalMessageBox(const std::string& message, double stageWidth, double stageHeight) {
+    // The message is drawn with the engine's own text, which needs the
+    // context; without one (or should the text fail) it stays in the log.
+    try {
+        auto text = std::make_shared<text::TextField>(static_cast<int32_t>(stageWidth * 0.75), 1,
+                                                      message, "Verdana", 14, 0xFFFFFF);
+        text->hAlign("center");
+        text->autoSize(text::TextFieldAutoSize::VERTICAL);
+        const double textWidth = text->width(), textHeight = text->height();
+        text->x((stageWidth - textWidth) * 0.5);
+        text->y((stageHeight - textHeight) * 0.5);
+        auto background = std::make_shared<display::Quad>(textWidth, textHeight, 0x550000);
+        background->x(text->x());
+        background->y(text->y());
+        mNativeOverlay->addChild(background);
+        mNativeOverlay->addChild(text);
+    } catch (const platform::Error& e) {
+        platform::trace("[Engine] the message box could not be drawn:", e.toString());
+    }
 }
 
 // --- disposal ----------------------------------------------------------------------------

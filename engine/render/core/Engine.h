@@ -179,6 +179,7 @@ private:
     void removeRequestListeners();
     void schedule(double delay, std::function<void()> call);
     void renderNativeOverlay();
+    void addFatalMessageBox(const std::string& message, double stageWidth, double stageHeight);
 
     std::shared_ptr<platform::gpu::Stage3D> mStage3D;
     std::shared_ptr<display::Stage> mStage;

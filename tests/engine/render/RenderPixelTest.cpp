@@ -221,4 +221,24 @@ TEST_F(RenderPixelTest, DrawToBitmapDataRendersTheWholeStage) {
     EXPECT_EQ(pixel(transparent, 40, 40).a, 0);
 }
 
+TEST_F(RenderPixelTest, AFatalErrorShowsItsMessageInABoxOverADarkenedStage) {
+    stage().addChild(std::make_shared<Quad>(64, 64, 0x00FF00));
+    mEngine->stopWithFatalError("Stop");
+    EXPECT_FALSE(mEngine->isStarted());
+
+    const auto image = renderFrame();
+    // The stage shows through the 0.8-alpha black backdrop.
+    EXPECT_TRUE(near(pixel(image, 2, 2), {0, 51, 0, 255}));
+    // A box three quarters of the stage wide, centred, in dark red, with
+    // light text in it.
+    EXPECT_TRUE(near(pixel(image, 9, 32), {0x55, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(image, 54, 32), {0x55, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(image, 6, 32), {0, 51, 0, 255}));
+    int light = 0;
+    for (int y = 20; y < 44; ++y)
+        for (int x = 8; x < 56; ++x)
+            if (pixel(image, x, y).r > 160 && pixel(image, x, y).g > 160) ++light;
+    EXPECT_GT(light, 10);
+}
+
 }  // namespace
