@@ -44,7 +44,11 @@ core::Engine& currentEngine() {
 QuadBatch::QuadBatch() {
     core::Engine& engine = currentEngine();
     mStage3D = engine.stage3D();
-    mContextListener = platform::Function([this] { onContextCreated(); });
+    // The surface calls the listeners it had when the event began: one of
+    // them may destroy this batch before its own turn comes.
+    mContextListener = platform::Function([this, alive = std::weak_ptr<void>(mAlive)] {
+        if (!alive.expired()) onContextCreated();
+    });
     engine.stage3D()->addEventListener("context3DCreate", mContextListener, 0);
 }
 

@@ -156,6 +156,8 @@ private:
     // does not keep the batch alive and is removed by dispose and destructor.
     std::weak_ptr<platform::gpu::Stage3D> mStage3D;
     platform::Function mContextListener;
+    // Expires with the batch; the listener checks it.
+    std::shared_ptr<void> mAlive = std::make_shared<char>(0);
 
     static geom::Matrix sHelperMatrix;
     static std::array<double, 4> sRenderAlpha;
