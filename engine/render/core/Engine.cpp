@@ -6,6 +6,7 @@
 #include "engine/assets/text/TextFieldAutoSize.h"
 #include "engine/assets/textures/EngineAccess.h"
 #include "engine/render/core/RenderSupport.h"
+#include "engine/render/core/StatsDisplay.h"
 #include "engine/render/display/Quad.h"
 #include "engine/render/errors/MissingContextError.h"
 #include "engine/render/utils/SystemUtil.h"
@@ -314,6 +315,59 @@ void Engine::initializeRoot() {
                       platform::toAny(std::static_pointer_cast<platform::Object>(mRoot)));
 }
 
+bool Engine::showStats() const {
+    return mStatsDisplay && mStatsDisplay->parent();
+}
+
+void Engine::showStats(bool value) {
+    if (value == showStats()) return;
+    if (!value) {
+        mStatsDisplay->removeFromParent();
+    } else if (mStatsDisplay) {
+        mStage->addChild(mStatsDisplay);
+    } else {
+        showStatsAt();
+    }
+}
+
+void Engine::showStatsAt(const std::string& hAlign, const std::string& vAlign, double scale) {
+    if (!mContext) {
+        // Without a context there is nothing to draw with yet: try again
+        // once the root exists.
+        // A later call replaces a waiting one: its arguments win.
+        if (mShowStatsOnRoot) removeEventListener(events::Event::ROOT_CREATED, mShowStatsOnRoot);
+        mShowStatsOnRoot = platform::Function([this, hAlign, vAlign, scale] {
+            removeEventListener(events::Event::ROOT_CREATED, mShowStatsOnRoot);
+            showStatsAt(hAlign, vAlign, scale);
+        });
+        addEventListener(events::Event::ROOT_CREATED, mShowStatsOnRoot);
+        return;
+    }
+    if (!mStatsDisplay) {
+        mStatsDisplay = std::make_shared<StatsDisplay>();
+        mStatsDisplay->touchable(false);
+        mStage->addChild(mStatsDisplay);
+    }
+    mStatsDisplay->scaleX(scale);
+    mStatsDisplay->scaleY(scale);
+    const double stageWidth = mStage->stageWidth();
+    const double stageHeight = mStage->stageHeight();
+    const double width = mStatsDisplay->width();
+    const double height = mStatsDisplay->height();
+    if (hAlign == "left")
+        mStatsDisplay->x(0);
+    else if (hAlign == "right")
+        mStatsDisplay->x(stageWidth - width);
+    else
+        mStatsDisplay->x(static_cast<int32_t>((stageWidth - width) / 2));
+    if (vAlign == "top")
+        mStatsDisplay->y(0);
+    else if (vAlign == "bottom")
+        mStatsDisplay->y(stageHeight - height);
+    else
+        mStatsDisplay->y(static_cast<int32_t>((stageHeight - height) / 2));
+}
+
 void Engine::rootClass(RootClass value) {
     if (mRootClass && mRoot)
         throw platform::Error("Root class may not change after root has been instantiated");
@@ -586,6 +640,7 @@ void Engine::render() {
     if (!mShareContext) RenderSupport::clear(mStage->color(), 1.0);
     mStage->render(*mSupport, 1.0);
     mSupport->finishQuadBatch();
+    if (mStatsDisplay) mStatsDisplay->drawCount(mSupport->drawCount());
     renderNativeOverlay();
     if (!mShareContext) mContext->present();
 }

@@ -35,6 +35,7 @@ class TouchProcessor;
 namespace engine::core {
 
 class RenderSupport;
+class StatsDisplay;
 
 // The class of the application's root object: a name (its text form) and a
 // way to make one without arguments.
@@ -143,6 +144,18 @@ public:
     bool contextValid() const;
     std::vector<std::string> touchEventTypes() const;
 
+    // --- statistics overlay ---
+    // True while the statistics display exists and is on a parent.
+    bool showStats() const;
+    // Shows the display again (or creates it top left); false removes it
+    // from the stage and keeps it.
+    void showStats(bool value);
+    // Creates the display when needed, scales it and aligns it to the
+    // logical stage; before a context exists this waits for the root.
+    void showStatsAt(const std::string& hAlign = "left", const std::string& vAlign = "top",
+                     double scale = 1.0);
+    const std::shared_ptr<StatsDisplay>& statsDisplay() const { return mStatsDisplay; }
+
     // --- statics ---
     static Engine* current() { return sCurrent; }
     static const std::vector<Engine*>& all() { return sAll; }
@@ -206,6 +219,8 @@ private:
     // The layer above the tree for the fatal-error display, in native stage
     // pixels; drawn by the engine after the stage.
     std::shared_ptr<display::Sprite> mNativeOverlay;
+    std::shared_ptr<StatsDisplay> mStatsDisplay;
+    platform::Function mShowStatsOnRoot;  // waits for the root when there is no context yet
     double mNativeStageContentScaleFactor = 1.0;
     bool mDisposed = false;
 

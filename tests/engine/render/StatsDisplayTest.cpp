@@ -63,3 +63,53 @@ TEST_F(StatsDisplayTest, WritesHighRatesWithoutADecimalAndFreezesOffTheStage) {
     frames(100, 1.0 / 30);
     EXPECT_EQ(text(), frozen);
 }
+
+namespace {
+
+class EngineStatsTest : public rendertest::FakeEngineTest {};
+
+}  // namespace
+
+TEST_F(EngineStatsTest, ShowStatsAtBeforeTheContextWaitsForTheRootThenAligns) {
+    makeEngine(engine::core::RootClass::of<engine::display::Sprite>("Root"));
+    mEngine->stage().stageWidth(640);
+    mEngine->stage().stageHeight(360);
+    mEngine->showStatsAt("right", "bottom", 2);
+    EXPECT_FALSE(mEngine->statsDisplay());  // nothing to draw with yet
+    ASSERT_TRUE(rendertest::pumpUntil([&] { return mEngine->root() != nullptr; }));
+
+    auto stats = mEngine->statsDisplay();
+    ASSERT_TRUE(stats);
+    EXPECT_TRUE(mEngine->showStats());
+    EXPECT_FALSE(stats->touchable());
+    EXPECT_EQ(mEngine->stage().getChildAt(mEngine->stage().numChildren() - 1), stats);  // topmost
+    EXPECT_DOUBLE_EQ(stats->scaleX(), 2);
+    EXPECT_DOUBLE_EQ(stats->x() + stats->width(), 640);
+    EXPECT_DOUBLE_EQ(stats->y() + stats->height(), 360);
+
+    mEngine->showStatsAt("center", "center", 1);
+    EXPECT_EQ(stats->x(), static_cast<int>((640 - stats->width()) / 2));
+    EXPECT_EQ(stats->y(), static_cast<int>((360 - stats->height()) / 2));
+}
+
+TEST_F(EngineStatsTest, ShowStatsTogglesTheSamePanelAndReceivesTheDrawCount) {
+    makeEngine();
+    ASSERT_TRUE(rendertest::pumpUntil([&] { return mEngine->contextValid(); }));
+    EXPECT_FALSE(mEngine->showStats());
+    mEngine->showStats(true);
+    auto stats = mEngine->statsDisplay();
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->x(), 0);
+    EXPECT_EQ(stats->y(), 0);
+
+    mEngine->showStats(false);
+    EXPECT_FALSE(mEngine->showStats());
+    EXPECT_EQ(stats->parent(), nullptr);
+    mEngine->showStats(true);
+    EXPECT_EQ(mEngine->statsDisplay(), stats);  // kept, not made again
+    EXPECT_TRUE(mEngine->showStats());
+
+    mEngine->render();
+    EXPECT_EQ(stats->drawCount(), mEngine->support().drawCount());
+    EXPECT_GT(stats->drawCount(), 0);
+}
