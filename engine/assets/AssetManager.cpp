@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/assets/text/BitmapFont.h"
+#include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/AtfData.h"
 #include "engine/assets/textures/ConcreteTexture.h"
 #include "engine/assets/textures/EngineAccess.h"
@@ -882,7 +883,10 @@ void AssetManager::buildFromXml(const XmlPtr& xml) {
         if (auto texture = getTexture(name)) {
             log("Adding bitmap font '" + name + "'");
             auto font = std::make_shared<text::BitmapFont>(texture, root);
-            if (sFontRegistry) sFontRegistry(font, name);
+            if (sFontRegistry)
+                sFontRegistry(font, name);
+            else
+                text::TextField::registerBitmapFont(font, name);
             removeTexture(name, false);
             if (mKeepFontXmls) addXml(name, xml);
         } else {

@@ -54,7 +54,8 @@ public:
     using BytesPtr = std::shared_ptr<Bytes>;
     using ProgressCallback = std::function<void(double)>;
     using CompleteCallback = std::function<void(std::any)>;
-    // Where built bitmap fonts are registered (the text field's registry).
+    // Where built bitmap fonts are registered: the text field's registry
+    // unless another is set.
     using FontRegistry =
         std::function<void(std::shared_ptr<text::BitmapFont> font, const std::string& name)>;
 
@@ -143,6 +144,7 @@ public:
     // textures whose restore after a lost device failed, in failure order.
     const std::vector<std::string>& failedAssets() const { return mFailedAssets; }
 
+    // An empty registry restores the text field's.
     static void setFontRegistry(FontRegistry registry);
 
     // Properties.
