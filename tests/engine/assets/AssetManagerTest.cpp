@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "TextureFixtures.h"
-#include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/utils/SystemUtil.h"
@@ -354,15 +353,6 @@ TEST_F(AssetQueueTest, AtlasImageAndFontPairingAcrossRuns) {
     EXPECT_NE(queue.getXml("glyphs"), nullptr);
     EXPECT_TRUE(
         trace.contains("[AssetManager] Cannot create bitmap font: texture 'nowhere' is missing."));
-
-    // Without a registry of its own the queue hands its fonts to the text field.
-    writePng(mDir.path() / "dots.png", 8, 8);
-    writeFile(mDir.path() / "dots.fnt",
-              "<font><info face='dots' size='4'/><common lineHeight='4' base='3'/><pages><page "
-              "id='0' file='dots.png'/></pages><chars count='0'/></font>");
-    queue.enqueue("dots.png", "dots.fnt");
-    loadAll(queue);
-    EXPECT_NE(engine::text::TextField::getBitmapFont("dots"), nullptr);
 }
 
 TEST_F(AssetQueueTest, PhoneHoldsLoadsBackUntilActive) {

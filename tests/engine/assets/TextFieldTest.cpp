@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "engine/assets/AssetManager.h"
 #include "engine/assets/text/BitmapFont.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/text/TextFieldAutoSize.h"
@@ -12,6 +15,7 @@
 #include "engine/render/errors/MissingContextError.h"
 #include "engine/scene/display/Sprite.h"
 #include "platform/Errors.h"
+#include "platform/Png.h"
 #include "tests/engine/assets/TextureFixtures.h"
 #include "tests/engine/render/RenderFixtures.h"
 
@@ -65,6 +69,27 @@ TEST_F(TextFieldTest, RegistryIsCaseInsensitiveAndReplacesWithoutDisposing) {
     TextField::registerBitmapFont(two, std::string("x"));
     TextField::unregisterBitmapFont("X");
     EXPECT_TRUE(two->texture()->base()->disposed());
+}
+
+TEST_F(TextFieldTest, FontsOfTheAssetQueueRegisterUnderTheirPageName) {
+    testsupport::TempDir dir;
+    platform::RgbaImage page;
+    page.width = page.height = 8;
+    page.pixels.assign(8 * 8 * 4, 0xFF);
+    ASSERT_TRUE(platform::savePng(dir.path() / "dots.png", page));
+    std::ofstream(dir.path() / "dots.fnt")
+        << "<font><info face='Dots' size='8'/><common lineHeight='8' base='7'/><pages><page "
+           "id='0' file='dots.png'/></pages><chars count='1'><char id='65' x='0' y='0' width='4' "
+           "height='8' xoffset='0' yoffset='0' xadvance='5'/></chars></font>";
+    engine::utils::AssetManager queue;
+    queue.verbose(false);
+    queue.enqueue((dir.path() / "dots.png").string(), (dir.path() / "dots.fnt").string());
+    double progress = 0;
+    queue.loadQueue([&](double p) { progress = p; });
+    ASSERT_TRUE(rendertest::pumpUntil([&] { return progress == 1.0; }));
+    auto font = TextField::getBitmapFont("dots");
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->getChar('A'));
 }
 
 TEST_F(TextFieldTest, AutoSizeBoundsBorderAndBatchable) {
