@@ -218,19 +218,33 @@ void ParticleSystem::advanceTime(double passedTime) {
 void ParticleSystem::updateVertices() {
     const double textureWidth = mTexture->width();
     const double textureHeight = mTexture->height();
+    const bool pma = mVertexData.premultipliedAlpha();
+    // Every living slot lies inside the vertex data, so the per-frame writes
+    // go straight into it: colour and position only, texture coordinates stay.
+    double* raw = mVertexData.rawData().data();
+    constexpr int stride = utils::VertexData::ELEMENTS_PER_VERTEX;
     for (int32_t i = 0; i < mNumParticles; ++i) {
-        const int32_t vertexID = i * 4;
         const Particle& particle = *mParticles[static_cast<std::size_t>(i)];
-        const uint32_t color = particle.color & 0xFFFFFF;
-        const double alpha = particle.alpha;
-        const double rotation = particle.rotation;
+        double* vertex = raw + static_cast<std::size_t>(i) * 4 * stride;
+
+        // The vertex colour rule: alpha held to 0.001 .. 1, channels
+        // multiplied by it when the data is premultiplied.
+        double alpha = particle.alpha;
+        if (alpha < 0.001)
+            alpha = 0.001;
+        else if (alpha > 1.0)
+            alpha = 1.0;
+        const double m = pma ? alpha : 1.0;
+        const double red = m * (((particle.color >> 16) & 0xFF) / 255.0);
+        const double green = m * (((particle.color >> 8) & 0xFF) / 255.0);
+        const double blue = m * ((particle.color & 0xFF) / 255.0);
+
         const double x = particle.x;
         const double y = particle.y;
+        const double rotation = particle.rotation;
         const double xOffset = toInt32(textureWidth * particle.scale) >> 1;
         const double yOffset = toInt32(textureHeight * particle.scale) >> 1;
-
-        for (int32_t j = 0; j < 4; ++j) mVertexData.setColorAndAlpha(vertexID + j, color, alpha);
-
+        double corners[4][2];
         if (rotation != 0 && !std::isnan(rotation)) {
             const double cos = std::cos(rotation);
             const double sin = std::sin(rotation);
@@ -238,15 +252,31 @@ void ParticleSystem::updateVertices() {
             const double cosY = cos * yOffset;
             const double sinX = sin * xOffset;
             const double sinY = sin * yOffset;
-            mVertexData.setPosition(vertexID, x - cosX + sinY, y - sinX - cosY);
-            mVertexData.setPosition(vertexID + 1, x + cosX + sinY, y + sinX - cosY);
-            mVertexData.setPosition(vertexID + 2, x - cosX - sinY, y - sinX + cosY);
-            mVertexData.setPosition(vertexID + 3, x + cosX - sinY, y + sinX + cosY);
+            corners[0][0] = x - cosX + sinY;
+            corners[0][1] = y - sinX - cosY;
+            corners[1][0] = x + cosX + sinY;
+            corners[1][1] = y + sinX - cosY;
+            corners[2][0] = x - cosX - sinY;
+            corners[2][1] = y - sinX + cosY;
+            corners[3][0] = x + cosX - sinY;
+            corners[3][1] = y + sinX + cosY;
         } else {
-            mVertexData.setPosition(vertexID, x - xOffset, y - yOffset);
-            mVertexData.setPosition(vertexID + 1, x + xOffset, y - yOffset);
-            mVertexData.setPosition(vertexID + 2, x - xOffset, y + yOffset);
-            mVertexData.setPosition(vertexID + 3, x + xOffset, y + yOffset);
+            corners[0][0] = x - xOffset;
+            corners[0][1] = y - yOffset;
+            corners[1][0] = x + xOffset;
+            corners[1][1] = y - yOffset;
+            corners[2][0] = x - xOffset;
+            corners[2][1] = y + yOffset;
+            corners[3][0] = x + xOffset;
+            corners[3][1] = y + yOffset;
+        }
+        for (int corner = 0; corner < 4; ++corner, vertex += stride) {
+            vertex[utils::VertexData::POSITION_OFFSET] = corners[corner][0];
+            vertex[utils::VertexData::POSITION_OFFSET + 1] = corners[corner][1];
+            vertex[utils::VertexData::COLOR_OFFSET] = red;
+            vertex[utils::VertexData::COLOR_OFFSET + 1] = green;
+            vertex[utils::VertexData::COLOR_OFFSET + 2] = blue;
+            vertex[utils::VertexData::COLOR_OFFSET + 3] = alpha;
         }
     }
 }

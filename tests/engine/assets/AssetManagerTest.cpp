@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "TextureFixtures.h"
+#include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/utils/SystemUtil.h"
@@ -331,9 +332,6 @@ TEST_F(AssetQueueTest, AtlasImageAndFontPairingAcrossRuns) {
     writeFile(mDir.path() / "orphan.fnt",
               "<font><pages><page id='0' file='nowhere.png'/></pages></font>");
 
-    std::vector<std::string> fonts;
-    AssetManager::setFontRegistry([&](std::shared_ptr<engine::text::BitmapFont>,
-                                      const std::string& name) { fonts.push_back(name); });
     ProbeQueue queue;
     queue.keepFontXmls(true);
     platform::TraceCapture trace;
@@ -344,11 +342,11 @@ TEST_F(AssetQueueTest, AtlasImageAndFontPairingAcrossRuns) {
     EXPECT_NE(queue.getTexture("sheet"), nullptr);
     queue.enqueue("sheet.xml", "mini.fnt", "orphan.fnt");
     loadAll(queue);
-    AssetManager::setFontRegistry(nullptr);
 
     EXPECT_NE(queue.getTextureAtlas("sheet"), nullptr);
     EXPECT_EQ(queue.getTextureNames(), std::vector<std::string>{"glyphs"});
-    EXPECT_EQ(fonts, std::vector<std::string>{"glyphs"});
+    EXPECT_NE(engine::text::TextField::getBitmapFont("glyphs"), nullptr);
+    EXPECT_EQ(engine::text::TextField::getBitmapFont("nowhere"), nullptr);
     EXPECT_TRUE(trace.contains("[AssetManager] Removing texture 'glyphs'"));
     EXPECT_NE(queue.getXml("glyphs"), nullptr);
     EXPECT_TRUE(
