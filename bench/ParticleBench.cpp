@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchEngine.h"
 #include "engine/assets/particles/EmitterParticleSystem.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/render/core/Engine.h"
@@ -34,20 +35,6 @@ using engine::extensions::EmitterParticleSystem;
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr double kLifespan = 2.0;
-
-platform::NativeStage& glStage() {
-    static platform::NativeStage stage;
-    if (!stage.isOpen()) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        platform::StageOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.headless = true;
-        stage.open(options);
-    }
-    return stage;
-}
 
 std::string emitterXml(int count) {
     return "<particleEmitterConfig>"
@@ -77,26 +64,7 @@ std::string emitterXml(int count) {
 // An engine with a valid context and one full, emitting system.
 struct World {
     World(bool gl, int count) {
-        platform::Clock::setManual(true);
-        if (gl) {
-            native = &glStage();
-        } else {
-            native = &fakeNative;
-            platform::NativeEvent size;
-            size.type = "resize";
-            size.stageX = kWidth;
-            size.stageY = kHeight;
-            fakeNative.dispatch(size);
-            auto device = std::make_shared<platform::gpu::FakeContext3D::Device>();
-            device->accepted = {"baseline"};
-            stage3D->setContextFactory(platform::gpu::FakeContext3D::factory(device));
-        }
-        engine = std::make_unique<Engine>(engine::core::RootClass{}, native, std::nullopt, stage3D,
-                                          "auto", std::string("baseline"));
-        for (int i = 0; i < 20 && !engine->contextValid(); ++i) {
-            platform::Clock::advance(1);
-            platform::runDueTimers();
-        }
+        engine = benchsupport::startEngine(gl, fakeNative, stage3D, kWidth, kHeight, "baseline");
         auto pixels = std::make_shared<platform::BitmapData>(16, 16, true, 0xFFFFFFFF);
         auto texture = engine::textures::Texture::fromBitmapData(pixels, false);
         system = std::make_shared<EmitterParticleSystem>(
@@ -117,7 +85,6 @@ struct World {
     }
 
     platform::NativeStage fakeNative;
-    platform::NativeStage* native = nullptr;
     std::shared_ptr<platform::gpu::Stage3D> stage3D = std::make_shared<platform::gpu::Stage3D>();
     std::unique_ptr<Engine> engine;
     std::shared_ptr<EmitterParticleSystem> system;
@@ -126,10 +93,9 @@ struct World {
 void report(benchmark::State& state, double drawCalls, int particles) {
     state.counters["draw_calls"] = drawCalls;
     state.counters["particles"] = particles;
-    state.counters["ns_per_particle"] =
-        benchmark::Counter(static_cast<double>(state.range(0)) * 1e-9,
-                           benchmark::Counter::kIsIterationInvariantRate |
-                               benchmark::Counter::kInvert);
+    state.counters["ns_per_particle"] = benchmark::Counter(
+        static_cast<double>(state.range(0)) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ParticleCpu(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/BenchEngine.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/render/core/Engine.h"
 #include "engine/render/core/RenderSupport.h"
@@ -42,44 +43,12 @@ using engine::display::Image;
 
 constexpr int kWidth = 640, kHeight = 480;
 
-platform::NativeStage& glStage() {
-    static platform::NativeStage stage;
-    if (!stage.isOpen()) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        platform::StageOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.headless = true;
-        stage.open(options);
-    }
-    return stage;
-}
-
 // An engine with a valid context: OpenGL on the open stage, or a recording
 // fake on a stage that is never opened.
 struct World {
     explicit World(bool gl, int count) {
-        platform::Clock::setManual(true);
-        if (gl) {
-            native = &glStage();
-        } else {
-            native = &fakeNative;
-            platform::NativeEvent size;
-            size.type = "resize";
-            size.stageX = kWidth;
-            size.stageY = kHeight;
-            fakeNative.dispatch(size);
-            auto device = std::make_shared<platform::gpu::FakeContext3D::Device>();
-            device->accepted = {"standardExtended", "baselineConstrained"};
-            stage3D->setContextFactory(platform::gpu::FakeContext3D::factory(device));
-        }
-        engine = std::make_unique<Engine>(engine::core::RootClass{}, native, std::nullopt, stage3D,
-                                          "auto", std::string("standardExtended"));
-        for (int i = 0; i < 20 && !engine->contextValid(); ++i) {
-            platform::Clock::advance(1);
-            platform::runDueTimers();
-        }
+        engine =
+            benchsupport::startEngine(gl, fakeNative, stage3D, kWidth, kHeight, "standardExtended");
         auto data = std::make_shared<platform::BitmapData>(16, 16, true, 0xFFFF8040);
         texture = engine::textures::Texture::fromBitmapData(data, false);
         for (int i = 0; i < count; ++i) {
@@ -115,7 +84,6 @@ struct World {
     }
 
     platform::NativeStage fakeNative;
-    platform::NativeStage* native = nullptr;
     std::shared_ptr<platform::gpu::Stage3D> stage3D = std::make_shared<platform::gpu::Stage3D>();
     std::unique_ptr<Engine> engine;
     std::shared_ptr<engine::textures::Texture> texture;
