@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/assets/AssetManager.h"
 #include "engine/assets/particles/ColorArgb.h"
 #include "engine/assets/particles/EmitterParticle.h"
 #include "engine/assets/textures/Texture.h"
@@ -251,6 +252,32 @@ TEST_F(EmitterTest, RadialModeCirclesTheCurrentEmitterAndLivesNoLonger) {
     EXPECT_NEAR(p.x, 210, 1e-9);
     s->advanceTime(0.1);
     EXPECT_EQ(s->numParticles(), 0);
+}
+
+// The game's own emitter files, loaded by the asset queue as the game does.
+TEST_F(EmitterTest, ShippedEmitterFilesComeThroughTheQueueAndEmit) {
+    engine::utils::AssetManager queue;
+    queue.verbose(false);
+    const auto assets = testsupport::binaryDir() / "assets";
+    queue.enqueue(std::filesystem::path(assets / "explosion.pex"),
+                  std::filesystem::path(assets / "debris2.pex"));
+    bool done = false;
+    queue.loadQueue([&](double p) { done = p == 1.0; });
+    ASSERT_TRUE(rendertest::pumpUntil([&] { return done; }));
+    for (const char* name : {"explosion", "debris2"}) {
+        auto xml = queue.getXml(name);
+        ASSERT_NE(xml, nullptr) << name;
+        auto system = std::make_shared<EmitterParticleSystem>(*xml, mTexture);
+        EXPECT_EQ(system->blendFactorDestination(), "one") << name;
+        EXPECT_GT(system->emissionRate(), 0) << name;
+        system->start(0.2);
+        for (int frame = 0; frame < 20; ++frame) system->advanceTime(1.0 / 60);
+        ASSERT_GT(system->numParticles(), 0) << name;
+        for (int i = 0; i < system->numParticles(); ++i) {
+            const auto& p = system->particleAt(i);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.scale)) << name;
+        }
+    }
 }
 
 TEST(ColorArgbTest, PacksClampsAndUnpacks) {
