@@ -110,7 +110,7 @@ struct AssetManager::Run {
     int32_t assetCount = 0;
     std::size_t assetIndex = 0;
     std::vector<double> assetProgress;
-    std::shared_ptr<std::vector<XmlPtr>> xmls = std::make_shared<std::vector<XmlPtr>>();
+    std::shared_ptr<std::vector<HeldXml>> xmls = std::make_shared<std::vector<HeldXml>>();
     platform::Function cancelListener;
 };
 
@@ -119,7 +119,7 @@ struct AssetManager::Entry {
     std::string name;
     std::any rawAsset;
     TextureOptions options;
-    std::shared_ptr<std::vector<XmlPtr>> xmls;
+    std::shared_ptr<std::vector<HeldXml>> xmls;
     ProgressCallback onProgress;
     std::function<void()> onComplete;
     bool canceled = false;
@@ -511,8 +511,9 @@ void AssetManager::updateAssetProgress(const std::shared_ptr<Run>& run, std::siz
 }
 
 void AssetManager::processXmls(const std::shared_ptr<Run>& run) {
-    std::stable_partition(run->xmls->begin(), run->xmls->end(),
-                          [](const XmlPtr& xml) { return rootName(*xml) == "TextureAtlas"; });
+    std::stable_partition(run->xmls->begin(), run->xmls->end(), [](const HeldXml& held) {
+        return rootName(*held.xml) == "TextureAtlas";
+    });
     const std::weak_ptr<bool> alive = mAlive;
     platform::setTimeout(
         [this, alive, run] {
@@ -529,10 +530,10 @@ void AssetManager::processXml(const std::shared_ptr<Run>& run, std::size_t index
         return;
     }
     try {
-        buildFromXml((*run->xmls)[index]);
+        buildFromXml((*run->xmls)[index].xml);
     } catch (const std::exception& error) {
-        const std::string name = rootName(*(*run->xmls)[index]);
-        log("Could not build from " + name + " XML: " + error.what());
+        const std::string& name = (*run->xmls)[index].name;
+        log("Could not build from '" + name + "': " + error.what());
         fail(name, "parseError", name);
     }
     run->onProgress(PROGRESS_PART_ASSETS + PROGRESS_PART_XMLS * static_cast<double>(index + 1) /
@@ -663,7 +664,7 @@ AssetManager::BytesPtr AssetManager::transformData(const BytesPtr& data, const s
 
 void AssetManager::processRawAsset(const std::string& name, const std::any& rawAsset,
                                    const TextureOptions& options,
-                                   const std::shared_ptr<std::vector<XmlPtr>>& xmls,
+                                   const std::shared_ptr<std::vector<HeldXml>>& xmls,
                                    const ProgressCallback& onProgress,
                                    const std::function<void()>& onComplete) {
     auto entry = std::make_shared<Entry>();
@@ -724,7 +725,7 @@ void AssetManager::process(const std::shared_ptr<Entry>& entry, std::any asset) 
     if (auto xml = std::any_cast<XmlPtr>(&asset)) {
         const std::string root = rootName(**xml);
         if (root == "TextureAtlas" || root == "font")
-            entry->xmls->push_back(*xml);
+            entry->xmls->push_back({name, *xml});
         else
             addXml(name, *xml);
         complete();

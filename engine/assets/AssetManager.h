@@ -186,6 +186,12 @@ protected:
 private:
     struct Run;
     struct Entry;
+    // An atlas or font document held back for the end of its run, with the
+    // name of the entry that brought it.
+    struct HeldXml {
+        std::string name;
+        XmlPtr xml;
+    };
 
     void loadNextQueueElement(const std::shared_ptr<Run>& run);
     void updateAssetProgress(const std::shared_ptr<Run>& run, std::size_t index, double progress);
@@ -197,7 +203,7 @@ private:
 
     void processRawAsset(const std::string& name, const std::any& rawAsset,
                          const textures::TextureOptions& options,
-                         const std::shared_ptr<std::vector<XmlPtr>>& xmls,
+                         const std::shared_ptr<std::vector<HeldXml>>& xmls,
                          const ProgressCallback& onProgress,
                          const std::function<void()>& onComplete);
     void process(const std::shared_ptr<Entry>& entry, std::any asset);

@@ -18,9 +18,9 @@
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/XmlFile.h"
-#include "platform/media/Sound.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/EmbeddedAssetClass.h"
+#include "platform/media/Sound.h"
 #include "platform/net/URLRequest.h"
 #include "tests/support/TestSupport.h"
 
@@ -276,6 +276,7 @@ TEST_F(AssetQueueTest, LoadsFilesAndTellsContentApart) {
               "<?xml version='1.0'?>\n<particleEmitterConfig><angle value='90'/>"
               "</particleEmitterConfig>");
     writeFile(mDir.path() / "assets" / "truncated.png", "\x89PNG\r\n");
+    writeFile(mDir.path() / "assets" / "pathless.xml", "<TextureAtlas/>");
     testsupport::writeToneWav(mDir.path() / "assets" / "beep.wav", 50);
 
     ProbeQueue queue;
@@ -310,14 +311,16 @@ TEST_F(AssetQueueTest, LoadsFilesAndTellsContentApart) {
     ASSERT_NE(queue.getSound("beep"), nullptr);
     EXPECT_GT(queue.getSound("beep")->length(), 0);
     EXPECT_FALSE(queue.getObject("broken").has_value());
-    EXPECT_EQ(parseErrors, std::vector<std::string>{"broken"});
+    EXPECT_EQ(parseErrors, (std::vector<std::string>{"broken", "pathless"}));
     EXPECT_TRUE(trace.contains("[AssetManager] Could not parse JSON: "));
 
     ASSERT_EQ(ioErrors.size(), 3u);
     EXPECT_TRUE(trace.contains("[AssetManager] IO error: "));
     std::vector<std::string> failed = queue.failedAssets();
     std::sort(failed.begin(), failed.end());
-    EXPECT_EQ(failed, (std::vector<std::string>{"broken", "missing", "remote", "truncated"}));
+    EXPECT_EQ(failed,
+              (std::vector<std::string>{"broken", "missing", "pathless", "remote", "truncated"}));
+    EXPECT_TRUE(trace.contains("[AssetManager] Could not build from 'pathless': "));
     EXPECT_EQ(queue.getTexture("truncated"), nullptr);
 }
 
