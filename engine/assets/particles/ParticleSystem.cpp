@@ -306,6 +306,7 @@ void ParticleSystem::render(core::RenderSupport& support, double parentAlpha) {
 
     auto context = core::Engine::currentContext();
     if (!context) throw errors::MissingContextError();
+    if (!mVertexBuffer || !mIndexBuffer) return;  // disposed: nothing to draw with
 
     mVertexBuffer->uploadFromVector(mVertexData.rawData(), 0, mNumParticles * 4);
     mIndexBuffer->uploadFromVector(mIndices, 0, mNumParticles * 6);
