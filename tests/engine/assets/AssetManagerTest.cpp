@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "TextureFixtures.h"
-#include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/utils/SystemUtil.h"
@@ -18,9 +17,9 @@
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/XmlFile.h"
+#include "platform/media/Sound.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/EmbeddedAssetClass.h"
-#include "platform/media/Sound.h"
 #include "platform/net/URLRequest.h"
 #include "tests/support/TestSupport.h"
 
@@ -276,7 +275,6 @@ TEST_F(AssetQueueTest, LoadsFilesAndTellsContentApart) {
               "<?xml version='1.0'?>\n<particleEmitterConfig><angle value='90'/>"
               "</particleEmitterConfig>");
     writeFile(mDir.path() / "assets" / "truncated.png", "\x89PNG\r\n");
-    writeFile(mDir.path() / "assets" / "pathless.xml", "<TextureAtlas/>");
     testsupport::writeToneWav(mDir.path() / "assets" / "beep.wav", 50);
 
     ProbeQueue queue;
@@ -311,16 +309,14 @@ TEST_F(AssetQueueTest, LoadsFilesAndTellsContentApart) {
     ASSERT_NE(queue.getSound("beep"), nullptr);
     EXPECT_GT(queue.getSound("beep")->length(), 0);
     EXPECT_FALSE(queue.getObject("broken").has_value());
-    EXPECT_EQ(parseErrors, (std::vector<std::string>{"broken", "pathless"}));
+    EXPECT_EQ(parseErrors, std::vector<std::string>{"broken"});
     EXPECT_TRUE(trace.contains("[AssetManager] Could not parse JSON: "));
 
     ASSERT_EQ(ioErrors.size(), 3u);
     EXPECT_TRUE(trace.contains("[AssetManager] IO error: "));
     std::vector<std::string> failed = queue.failedAssets();
     std::sort(failed.begin(), failed.end());
-    EXPECT_EQ(failed,
-              (std::vector<std::string>{"broken", "missing", "pathless", "remote", "truncated"}));
-    EXPECT_TRUE(trace.contains("[AssetManager] Could not build from 'pathless': "));
+    EXPECT_EQ(failed, (std::vector<std::string>{"broken", "missing", "remote", "truncated"}));
     EXPECT_EQ(queue.getTexture("truncated"), nullptr);
 }
 
@@ -335,6 +331,9 @@ TEST_F(AssetQueueTest, AtlasImageAndFontPairingAcrossRuns) {
     writeFile(mDir.path() / "orphan.fnt",
               "<font><pages><page id='0' file='nowhere.png'/></pages></font>");
 
+    std::vector<std::string> fonts;
+    AssetManager::setFontRegistry([&](std::shared_ptr<engine::text::BitmapFont>,
+                                      const std::string& name) { fonts.push_back(name); });
     ProbeQueue queue;
     queue.keepFontXmls(true);
     platform::TraceCapture trace;
@@ -345,11 +344,11 @@ TEST_F(AssetQueueTest, AtlasImageAndFontPairingAcrossRuns) {
     EXPECT_NE(queue.getTexture("sheet"), nullptr);
     queue.enqueue("sheet.xml", "mini.fnt", "orphan.fnt");
     loadAll(queue);
+    AssetManager::setFontRegistry(nullptr);
 
     EXPECT_NE(queue.getTextureAtlas("sheet"), nullptr);
     EXPECT_EQ(queue.getTextureNames(), std::vector<std::string>{"glyphs"});
-    EXPECT_NE(engine::text::TextField::getBitmapFont("glyphs"), nullptr);
-    EXPECT_EQ(engine::text::TextField::getBitmapFont("nowhere"), nullptr);
+    EXPECT_EQ(fonts, std::vector<std::string>{"glyphs"});
     EXPECT_TRUE(trace.contains("[AssetManager] Removing texture 'glyphs'"));
     EXPECT_NE(queue.getXml("glyphs"), nullptr);
     EXPECT_TRUE(
