@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -20,5 +21,15 @@ std::string getQualifiedClassName(const Object& object);
 // The same for whatever an untyped value holds: "String", "Number", "int",
 // "uint", "Boolean", "null", an Object's class, else the C++ type name.
 std::string getQualifiedClassName(const std::any& value);
+
+// The object of class T an untyped value holds as std::shared_ptr<T> or as
+// std::shared_ptr<Object>; null for anything else.
+template <class T>
+std::shared_ptr<T> sharedFromAny(const std::any& value) {
+    if (auto p = std::any_cast<std::shared_ptr<T>>(&value)) return *p;
+    if (auto p = std::any_cast<std::shared_ptr<Object>>(&value))
+        return std::dynamic_pointer_cast<T>(*p);
+    return nullptr;
+}
 
 }  // namespace platform

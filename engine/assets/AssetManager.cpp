@@ -41,14 +41,6 @@ constexpr double PROGRESS_PART_ASSETS = 0.9;
 constexpr double PROGRESS_PART_XMLS = 1.0 - PROGRESS_PART_ASSETS;
 constexpr const char* CANCEL = "cancel";
 
-template <class T>
-std::shared_ptr<T> sharedFrom(const std::any& value) {
-    if (auto p = std::any_cast<std::shared_ptr<T>>(&value)) return *p;
-    if (auto p = std::any_cast<std::shared_ptr<platform::Object>>(&value))
-        return std::dynamic_pointer_cast<T>(*p);
-    return nullptr;
-}
-
 const std::string* stringFrom(const std::any& value, std::string& scratch) {
     if (auto s = std::any_cast<std::string>(&value)) return s;
     if (auto s = std::any_cast<const char*>(&value); s && *s) return &(scratch = *s);
@@ -58,19 +50,19 @@ const std::string* stringFrom(const std::any& value, std::string& scratch) {
 // A URL request as a value or shared, or none.
 const platform::URLRequest* requestFrom(const std::any& value) {
     if (auto r = std::any_cast<platform::URLRequest>(&value)) return r;
-    if (auto r = sharedFrom<platform::URLRequest>(value)) return r.get();
+    if (auto r = platform::sharedFromAny<platform::URLRequest>(value)) return r.get();
     return nullptr;
 }
 
 const platform::EmbeddedAsset* embeddedFrom(const std::any& value) {
     if (auto a = std::any_cast<platform::EmbeddedAsset>(&value)) return a;
-    if (auto a = sharedFrom<platform::EmbeddedAsset>(value)) return a.get();
+    if (auto a = platform::sharedFromAny<platform::EmbeddedAsset>(value)) return a.get();
     return nullptr;
 }
 
 const platform::EmbeddedAssetClass* assetClassFrom(const std::any& value) {
     if (auto c = std::any_cast<platform::EmbeddedAssetClass>(&value)) return c;
-    if (auto c = sharedFrom<platform::EmbeddedAssetClass>(value)) return c.get();
+    if (auto c = platform::sharedFromAny<platform::EmbeddedAssetClass>(value)) return c.get();
     return nullptr;
 }
 
@@ -81,8 +73,8 @@ std::string lower(std::string text) {
 }
 
 std::shared_ptr<platform::Bitmap> bitmapFrom(const std::any& value) {
-    if (auto bitmap = sharedFrom<platform::Bitmap>(value)) return bitmap;
-    if (auto data = sharedFrom<platform::BitmapData>(value))
+    if (auto bitmap = platform::sharedFromAny<platform::Bitmap>(value)) return bitmap;
+    if (auto data = platform::sharedFromAny<platform::BitmapData>(value))
         return std::make_shared<platform::Bitmap>(data);
     return nullptr;
 }
@@ -717,7 +709,7 @@ void AssetManager::process(const std::shared_ptr<Entry>& entry, std::any asset) 
         complete();
         return;
     }
-    if (auto sound = sharedFrom<platform::Sound>(asset)) {
+    if (auto sound = platform::sharedFromAny<platform::Sound>(asset)) {
         addSound(name, sound);
         complete();
         return;

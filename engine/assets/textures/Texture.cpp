@@ -22,14 +22,6 @@ std::shared_ptr<platform::gpu::Context3D> requireContext() {
     return context;
 }
 
-template <class T>
-std::shared_ptr<T> sharedFrom(const std::any& value) {
-    if (auto p = std::any_cast<std::shared_ptr<T>>(&value)) return *p;
-    if (auto p = std::any_cast<std::shared_ptr<platform::Object>>(&value))
-        return std::dynamic_pointer_cast<T>(*p);
-    return nullptr;
-}
-
 std::shared_ptr<const AtfData::Bytes> bytesFrom(const std::any& value) {
     if (auto p = std::any_cast<std::shared_ptr<AtfData::Bytes>>(&value)) return *p;
     if (auto p = std::any_cast<std::shared_ptr<const AtfData::Bytes>>(&value)) return *p;
@@ -47,15 +39,15 @@ void Texture::adjustTexCoords(std::vector<double>&, int32_t, int32_t, int32_t) {
 std::shared_ptr<Texture> Texture::fromData(const std::any& data, const TextureOptions* options) {
     const TextureOptions defaults;
     if (!options) options = &defaults;
-    if (auto bitmap = sharedFrom<platform::Bitmap>(data))
+    if (auto bitmap = platform::sharedFromAny<platform::Bitmap>(data))
         return fromBitmapData(bitmap->bitmapData(), options->mipMapping(),
                               options->optimizeForRenderToTexture(), options->scale(),
                               options->format(), options->repeat());
-    if (auto asset = sharedFrom<platform::EmbeddedAsset>(data))
+    if (auto asset = platform::sharedFromAny<platform::EmbeddedAsset>(data))
         return fromEmbeddedAsset(*asset, options->mipMapping(),
                                  options->optimizeForRenderToTexture(), options->scale(),
                                  options->format(), options->repeat());
-    if (auto bitmapData = sharedFrom<platform::BitmapData>(data))
+    if (auto bitmapData = platform::sharedFromAny<platform::BitmapData>(data))
         return fromBitmapData(bitmapData, options->mipMapping(),
                               options->optimizeForRenderToTexture(), options->scale(),
                               options->format(), options->repeat());
@@ -72,8 +64,9 @@ std::shared_ptr<Texture> Texture::fromEmbeddedAsset(const platform::EmbeddedAsse
                                                     const std::string& format, bool repeat) {
     const std::any instance = assetClass.create();
     std::shared_ptr<platform::BitmapData> bitmapData;
-    if (auto bitmap = sharedFrom<platform::Bitmap>(instance)) bitmapData = bitmap->bitmapData();
-    if (!bitmapData) bitmapData = sharedFrom<platform::BitmapData>(instance);
+    if (auto bitmap = platform::sharedFromAny<platform::Bitmap>(instance))
+        bitmapData = bitmap->bitmapData();
+    if (!bitmapData) bitmapData = platform::sharedFromAny<platform::BitmapData>(instance);
     // The restore makes a fresh instance, so the pixels need not stay in memory.
     const platform::EmbeddedAsset asset = assetClass;
     if (bitmapData) {
@@ -85,9 +78,9 @@ std::shared_ptr<Texture> Texture::fromEmbeddedAsset(const platform::EmbeddedAsse
             root->onRestore(platform::Function([raw, asset] {
                 const std::any fresh = asset.create();
                 std::shared_ptr<platform::BitmapData> pixels;
-                if (auto bitmap = sharedFrom<platform::Bitmap>(fresh))
+                if (auto bitmap = platform::sharedFromAny<platform::Bitmap>(fresh))
                     pixels = bitmap->bitmapData();
-                if (!pixels) pixels = sharedFrom<platform::BitmapData>(fresh);
+                if (!pixels) pixels = platform::sharedFromAny<platform::BitmapData>(fresh);
                 if (pixels) raw->uploadBitmapData(*pixels);
             }));
         }
