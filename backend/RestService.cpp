@@ -131,7 +131,7 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
         return;
     }
     if (method == HttpMethod::GET && utils::isTruthy(data)) {
-        path += "?" + encodeForUri(data);
+        path.append("?").append(encodeForUri(data));
         data = nullptr;
     }
 

@@ -122,7 +122,9 @@ bool isTruthy(const Json& value) {
 std::string formatString(const std::string& format, const std::vector<std::string>& args) {
     std::string text = format;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string placeholder = "{" + std::to_string(i) + "}";
+        std::string placeholder(1, '{');
+        placeholder += std::to_string(i);
+        placeholder += '}';
         std::string result;
         std::size_t from = 0;
         for (;;) {

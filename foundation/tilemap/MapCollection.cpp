@@ -46,8 +46,12 @@ void MapCollection::parseMapFile(const std::string& mapFileContent) {
         std::vector<uint32_t> tiles;
         for (const auto& field : utils::split(lines[i + 3], ",")) {
             const double id = utils::parseNumber(field);
-            if (field.empty() || !(id >= 0) || id != static_cast<uint32_t>(id))
-                fail(i + 3, "\"" + field.substr(0, 20) + "\" is no tile id");
+            if (field.empty() || !(id >= 0) || id != static_cast<uint32_t>(id)) {
+                std::string message(1, '"');
+                message += field.substr(0, 20);
+                message += "\" is no tile id";
+                fail(i + 3, message);
+            }
             tiles.push_back(static_cast<uint32_t>(id));
         }
         if (tiles.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
