@@ -13,7 +13,7 @@ using namespace palette;
 namespace {
 
 std::string frame(const std::string& prefix, int i) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", i);
     return prefix + buf;
 }
