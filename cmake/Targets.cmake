@@ -16,6 +16,12 @@ endfunction()
 
 function(delv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12's optimiser reports impossible overlaps inside std::string
+  # concatenation (-Wrestrict, from libstdc++'s char_traits): a known
+  # compiler false positive, not a fault of ours.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # delv_test(NAME DIRS dir... DEPS target...)
