@@ -1,5 +1,7 @@
 #include "backend/utils/Utils.h"
 
+#include "platform/Text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,24 +28,6 @@ char randomChar() {
 std::map<std::string, RecordFactory>& aliases() {
     static std::map<std::string, RecordFactory> registry;
     return registry;
-}
-
-std::string numberText(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    if (v == std::trunc(v) && std::fabs(v) < 1e21) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", v);
-        return text == std::string("-0") ? "0" : text;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    // Shortest form that reads back the same.
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, v);
-        if (std::strtod(text, nullptr) == v) break;
-    }
-    return text;
 }
 
 }  // namespace
@@ -85,7 +69,7 @@ std::string toText(const Json& value) {
         case Json::value_t::number_unsigned:
             return std::to_string(value.get<uint64_t>());
         case Json::value_t::number_float:
-            return numberText(value.get<double>());
+            return platform::numberToText(value.get<double>());
         case Json::value_t::array: {
             std::string text;
             for (std::size_t i = 0; i < value.size(); ++i) {
@@ -120,48 +104,7 @@ bool isTruthy(const Json& value) {
 }
 
 std::string formatString(const std::string& format, const std::vector<std::string>& args) {
-    std::string text = format;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string placeholder(1, '{');
-        placeholder += std::to_string(i);
-        placeholder += '}';
-        std::string result;
-        std::size_t from = 0;
-        for (;;) {
-            const auto at = text.find(placeholder, from);
-            if (at == std::string::npos) break;
-            result.append(text, from, at - from);
-            const std::string& arg = args[i];
-            for (std::size_t k = 0; k < arg.size(); ++k) {
-                if (arg[k] != '$' || k + 1 >= arg.size()) {
-                    result += arg[k];
-                    continue;
-                }
-                switch (arg[k + 1]) {
-                    case '$':
-                        result += '$';
-                        break;
-                    case '&':
-                        result += placeholder;
-                        break;
-                    case '`':
-                        result.append(text, 0, at);
-                        break;
-                    case '\'':
-                        result.append(text, at + placeholder.size());
-                        break;
-                    default:
-                        result += '$';
-                        continue;
-                }
-                ++k;
-            }
-            from = at + placeholder.size();
-        }
-        result.append(text, from);
-        text = std::move(result);
-    }
-    return text;
+    return platform::replacePlaceholders(format, args);
 }
 
 std::string formatString(const std::string& format, const Json& args) {
