@@ -1,13 +1,52 @@
-# delv_library(NAME DIRS dir... DEPS target...)
-# A static library of every .cpp below the given folders. Globbing keeps the
-# folder the single source of truth: adding a class is adding its two files.
-function(delv_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
-  set(sources)
+# Source lists of a library or test executable.
+#
+# delv_sources(OUT DIRS dir... EXCLUDE path...)
+# Every .cpp below the given folders, but not below a nested folder that has a
+# CMakeLists.txt of its own (a nested library, e.g. game/world inside game),
+# nor below an excluded folder or file (paths relative to the source tree).
+function(delv_sources out)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  set(result)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND sources ${found})
+    file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+    set(skip)
+    foreach(list_file ${nested})
+      get_filename_component(nested_dir ${list_file} DIRECTORY)
+      list(APPEND skip ${nested_dir})
+    endforeach()
+    foreach(path ${ARG_EXCLUDE})
+      list(APPEND skip ${CMAKE_SOURCE_DIR}/${path})
+    endforeach()
+    foreach(source ${found})
+      set(keep TRUE)
+      foreach(prefix ${skip})
+        if(source STREQUAL prefix OR source MATCHES "^${prefix}/")
+          set(keep FALSE)
+        endif()
+      endforeach()
+      if(keep)
+        list(APPEND result ${source})
+      endif()
+    endforeach()
   endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# delv_library(NAME DIRS dir... EXCLUDE path... DEPS target...)
+# A static library of the folder's sources (see delv_sources). Globbing keeps
+# the folder the single source of truth: adding a class is adding its two
+# files. A folder without sources yet gives an interface library, so that
+# dependants can already link it.
+function(delv_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
+  delv_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -24,16 +63,12 @@ function(delv_warnings target)
   endif()
 endfunction()
 
-# delv_test(NAME DIRS dir... DEPS target...)
-# One GoogleTest executable per subsystem; every test runs headless (the
-# shared test main sets the offscreen video and dummy audio drivers).
+# delv_test(NAME DIRS dir... EXCLUDE path... DEPS target...)
+# One GoogleTest executable per library; every test runs headless (the shared
+# test main sets the offscreen video and dummy audio drivers).
 function(delv_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
-  set(sources)
-  foreach(dir ${ARG_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND sources ${found})
-  endforeach()
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
+  delv_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
   if(NOT sources)
     return()
   endif()
