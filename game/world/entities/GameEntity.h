@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/scene/display/Sprite.h"
+#include "foundation/utils/Vector2D.h"
+
+namespace engine::textures {
+class TextureAtlas;
+}
+namespace kel::core {
+class Maestro;
+}
+namespace kel::tilemap {
+class EntityData;
+}
+namespace kel::utils {
+class BoundingBox;
+}
+
+namespace delvaroon {
+class GameServices;
+class MapChunk;
+}
+
+namespace entities {
+
+// Everything a map chunk places in the cave. Entities are built once, in the
+// entity pool, and lent to chunks: addToGame gives one a chunk and a record,
+// removeFromGame takes it back. The record belongs to the chunk.
+//
+// The game reaches entities through these virtual members; each kind
+// overrides what it has, and the others answer safe defaults, so no caller
+// needs to know the concrete class.
+class GameEntity : public engine::display::Sprite {
+public:
+    ~GameEntity() override;
+
+    uint32_t type() const { return mType; }
+    bool isAdded() const { return mIsAdded; }
+    delvaroon::MapChunk* mapChunk() const { return mMapChunk; }
+    // The live position object (others may move it), not a copy.
+    kel::utils::Vector2D& position() { return mPosition; }
+    const std::shared_ptr<kel::tilemap::EntityData>& entityData() const { return mEntityData; }
+
+    virtual void addToGame(delvaroon::MapChunk* mapChunk,
+                           std::shared_ptr<kel::tilemap::EntityData> entityData);
+    virtual void removeFromGame();
+    // Passed time in whole milliseconds.
+    virtual void update(int32_t deltaTime);
+    virtual void destroy();
+    virtual void pause() {}
+    virtual void unpause() {}
+
+    // --- members the session reads on whatever entity it holds ---
+    // Link identifier of gates and gate triggers (0 for others).
+    virtual int32_t linkID() const { return 0; }
+    // Kind of special item (0 for others).
+    virtual uint32_t subtype() const { return 0; }
+    // The entity's collision box, or null when it has none.
+    virtual kel::utils::BoundingBox* boundingBox() { return nullptr; }
+    // Gates and gate triggers: triggers them; mines: starts the fuse.
+    virtual void trigger(bool triggeredByExplosion = false) { (void)triggeredByExplosion; }
+    // Message and gate triggers: reacts to the ship's position.
+    virtual void checkTrigger(const kel::utils::Vector2D& shipPosition) { (void)shipPosition; }
+
+protected:
+    // Takes the sound director and the atlas "delvaroon_sprites".
+    GameEntity(uint32_t type, delvaroon::GameServices& services);
+
+    delvaroon::GameServices& services() const { return mServices; }
+
+    uint32_t mType;
+    bool mIsAdded = false;
+    kel::utils::Vector2D mPosition;
+    std::shared_ptr<kel::tilemap::EntityData> mEntityData;
+    delvaroon::MapChunk* mMapChunk = nullptr;
+    kel::core::Maestro* mMaestro = nullptr;
+    std::shared_ptr<engine::textures::TextureAtlas> mSpriteAtlas;
+
+private:
+    delvaroon::GameServices& mServices;
+};
+
+}  // namespace entities
