@@ -89,6 +89,11 @@ protected:
     // An image of the region with its pivot at (integer half width, integer
     // half height): centred on the entity's position.
     std::shared_ptr<engine::display::Image> centredImage(const std::string& name) const;
+    // A start time reduced into a cycle as by "while (time > period) time -=
+    // period", without the loop: a period of 0 leaves the time as it is.
+    static uint32_t reduceCycleTime(uint32_t time, uint32_t period) {
+        return period == 0 || time <= period ? time : (time - 1) % period + 1;
+    }
     // The size truncated to an integer and halved by a shift.
     static int32_t half(double size) { return static_cast<int32_t>(size) >> 1; }
     // Callbacks handed to jugglers and clips test this first: an entity that
