@@ -146,7 +146,8 @@ void EntityTest::SetUp() {
     if (!assets) GTEST_SKIP() << "no GL context or no generated sprite atlas";
     loadEntitySounds();
     kel::core::Maestro::getInstance().stopAllSounds();
-    mServices = std::make_unique<FakeGameServices>(assets);
+    mServices = std::make_unique<FakeGameServices>();
+    mServices->sharedAssets = assets;
 }
 
 void EntityTest::TearDown() {
@@ -154,7 +155,7 @@ void EntityTest::TearDown() {
 }
 
 void EntityTest::advanceJuggler(double seconds, double step) {
-    for (double t = 0; t < seconds - 1e-9; t += step) mServices->mJuggler->advanceTime(step);
+    for (double t = 0; t < seconds - 1e-9; t += step) mServices->juggler()->advanceTime(step);
 }
 
 }  // namespace worldtest

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         EntityTest::SetUp();
         if (IsSkipped()) return;
-        mServices->mCamera.setXY(GX, GY);
+        mServices->camera().setXY(GX, GY);
         mPool = std::make_shared<engine::display::Sprite>();
         for (const char* type : {Gateway::CLOSING_EVENT, GateTrigger::TRIGGER_EVENT}) {
             auto* events =
@@ -172,7 +172,7 @@ TEST_F(GatewayTest, TriggeredGateOpensCountsAndAnnouncesItsClosing) {
     // Closed and blinking, with the green frames underneath.
     EXPECT_TRUE(gate->contains(gate->frameLeftBlink().get()));
     EXPECT_FALSE(gate->contains(gate->frameLeft().get()));
-    EXPECT_TRUE(mServices->mJuggler->contains(gate->frameLeftBlink().get()));
+    EXPECT_TRUE(mServices->juggler()->contains(gate->frameLeftBlink().get()));
     // Frames are drawn over the doors.
     EXPECT_GT(gate->getChildIndex(gate->frameLeftBlink().get()),
               gate->getChildIndex(gate->gate().get()));
@@ -185,14 +185,14 @@ TEST_F(GatewayTest, TriggeredGateOpensCountsAndAnnouncesItsClosing) {
     EXPECT_FALSE(gate->contains(gate->frameLeftBlink().get()));
     EXPECT_TRUE(soundPlaying("confirm_blip"));
     EXPECT_DOUBLE_EQ(soundVolume("confirm_blip"), 0.35);
-    EXPECT_EQ(mServices->mOpenGates, 1);
+    EXPECT_EQ(mServices->gates, 1);
     EXPECT_TRUE(soundPlaying("gate_timer"));
     EXPECT_DOUBLE_EQ(soundVolume("gate_timer"), 0.2);
     gate->trigger();  // opening already: nothing
-    EXPECT_EQ(mServices->mOpenGates, 1);
+    EXPECT_EQ(mServices->gates, 1);
 
     other->trigger();
-    EXPECT_EQ(mServices->mOpenGates, 2);
+    EXPECT_EQ(mServices->gates, 2);
 
     advanceJuggler(1.85);
     EXPECT_EQ(gate->gateState(), Gateway::GATE_OPEN);
@@ -204,7 +204,7 @@ TEST_F(GatewayTest, TriggeredGateOpensCountsAndAnnouncesItsClosing) {
     EXPECT_TRUE(soundPlaying("negative"));
     EXPECT_DOUBLE_EQ(soundVolume("negative"), 0.6);
     EXPECT_TRUE(gate->contains(gate->frameLeftBlink().get()));
-    EXPECT_EQ(mServices->mOpenGates, 1);
+    EXPECT_EQ(mServices->gates, 1);
     EXPECT_TRUE(soundPlaying("gate_timer"));  // the other gate is still open
 
     // Triggered while closing: it reopens from where its doors are.
@@ -217,7 +217,7 @@ TEST_F(GatewayTest, TriggeredGateOpensCountsAndAnnouncesItsClosing) {
     EXPECT_EQ(gate->gateState(), Gateway::GATE_OPENING);
     EXPECT_DOUBLE_EQ(gate->gateLeft()->x(), leftDoor);
     EXPECT_TRUE(soundPlaying("confirm_blip"));
-    EXPECT_EQ(mServices->mOpenGates, 2);
+    EXPECT_EQ(mServices->gates, 2);
     // The bang of the interrupted closing never comes.
     advanceJuggler(1.85);
     EXPECT_FALSE(soundPlaying("door_bang"));
@@ -226,7 +226,7 @@ TEST_F(GatewayTest, TriggeredGateOpensCountsAndAnnouncesItsClosing) {
     // The timer stops with the last open gate.
     gate->update(4001);
     other->removeFromGame();
-    EXPECT_EQ(mServices->mOpenGates, 0);
+    EXPECT_EQ(mServices->gates, 0);
     EXPECT_FALSE(soundPlaying("gate_timer"));
 }
 
@@ -242,7 +242,7 @@ TEST_F(GatewayTest, OnlyCountedGatesLowerTheOpenGateCount) {
     uncounted->update(51);
     EXPECT_EQ(uncounted->gateState(), Gateway::GATE_CLOSING);
     uncounted->removeFromGame();
-    EXPECT_EQ(mServices->mOpenGates, 1);
+    EXPECT_EQ(mServices->gates, 1);
     EXPECT_TRUE(soundPlaying("gate_timer"));
 }
 
@@ -265,7 +265,7 @@ TEST_F(GatewayTest, OneWayGateOpensOnApproachAndLocksShutForGood) {
     EXPECT_EQ(gate->gateState(), Gateway::GATE_OPENING);
     EXPECT_TRUE(soundPlaying("confirm_blip"));
     EXPECT_EQ(data->getNamedPropertyAsInteger("savedState"), 2);
-    EXPECT_EQ(mServices->mOpenGates, 0);
+    EXPECT_EQ(mServices->gates, 0);
     advanceJuggler(1.85);
     for (int i = 0; i < 10; ++i) gate->update(10000);
     EXPECT_EQ(gate->gateState(), Gateway::GATE_OPEN);
@@ -411,7 +411,7 @@ TEST_F(GateTriggerTest, OpenTriggerShrinksItsBeamAndLocksAfterItsGateCloses) {
     expectBox(*trigger->boundingBox(), TX, TY + 8, 12, 6);
     EXPECT_EQ(trigger->getChildAt(0), trigger->beamMovie());
     EXPECT_EQ(trigger->getChildAt(1), trigger->projectorBlink());
-    EXPECT_TRUE(mServices->mJuggler->contains(trigger->beamMovie().get()));
+    EXPECT_TRUE(mServices->juggler()->contains(trigger->beamMovie().get()));
 
     trigger->checkTrigger(ship(0, 50));
     trigger->checkTrigger(ship(0, 50));  // again every frame while inside
@@ -421,14 +421,14 @@ TEST_F(GateTriggerTest, OpenTriggerShrinksItsBeamAndLocksAfterItsGateCloses) {
     // The beam moves on the engine's juggler, which runs during a pause.
     advanceJuggler(1.0);
     EXPECT_EQ(trigger->beamMovie()->scaleY(), 1);
-    for (int i = 0; i < 21; ++i) mServices->mEngineJuggler->advanceTime(1.0 / 60);
+    for (int i = 0; i < 21; ++i) mServices->engineJuggler().advanceTime(1.0 / 60);
     EXPECT_DOUBLE_EQ(trigger->beamMovie()->scaleY(), 0.5);
     EXPECT_DOUBLE_EQ(trigger->beamMovie()->y(), 50);
 
     trigger->gateClosing();
     EXPECT_FALSE(trigger->isOpen());
     EXPECT_TRUE(trigger->contains(trigger->projectorBlink().get()));
-    for (int i = 0; i < 16; ++i) mServices->mEngineJuggler->advanceTime(1.0 / 60);
+    for (int i = 0; i < 16; ++i) mServices->engineJuggler().advanceTime(1.0 / 60);
     EXPECT_DOUBLE_EQ(trigger->beamMovie()->scaleY(), 1);
     EXPECT_DOUBLE_EQ(trigger->beamMovie()->y(), 0);
 
@@ -471,7 +471,7 @@ TEST_F(GateTriggerTest, HumsLouderNearerAndStopsWhenOpenFarOrPaused) {
     ASSERT_TRUE(soundPlaying("energy_hum"));
     trigger->removeFromGame();
     EXPECT_FALSE(soundPlaying("energy_hum"));
-    EXPECT_FALSE(mServices->mJuggler->contains(trigger->beamMovie().get()));
+    EXPECT_FALSE(mServices->juggler()->contains(trigger->beamMovie().get()));
     EXPECT_EQ(trigger->numChildren(), 0);
 }
 

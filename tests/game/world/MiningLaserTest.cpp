@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         EntityTest::SetUp();
         if (IsSkipped()) return;
-        mServices->mCamera.setXY(LX, LY);
+        mServices->camera().setXY(LX, LY);
         mLaser = std::make_shared<MiningLaser>(*mServices);
     }
     void TearDown() override {
@@ -53,7 +53,7 @@ TEST_F(MiningLaserTest, StartsOffAndFiresWithASoundOncePastThePeriod) {
     EXPECT_EQ(mLaser->cycleTime(), 1500u);
     EXPECT_FALSE(mLaser->firing);
     EXPECT_FALSE(beamShown());
-    EXPECT_TRUE(mServices->mJuggler->contains(mLaser->beam().get()));
+    EXPECT_TRUE(mServices->juggler()->contains(mLaser->beam().get()));
     mLaser->update(1499);
     EXPECT_FALSE(mLaser->firing);
     EXPECT_FALSE(anyLaserSound());
@@ -84,7 +84,7 @@ TEST_F(MiningLaserTest, StartsFiringSilentlyInsideItsOnPhase) {
 
     // Leaving the game takes the beam off the juggler and the emitter away.
     mLaser->removeFromGame();
-    EXPECT_FALSE(mServices->mJuggler->contains(mLaser->beam().get()));
+    EXPECT_FALSE(mServices->juggler()->contains(mLaser->beam().get()));
     EXPECT_EQ(mLaser->numChildren(), 0);
 }
 

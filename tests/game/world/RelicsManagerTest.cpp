@@ -32,6 +32,11 @@ protected:
         }
         mRelics.setFoundCountsFromList(list);
     }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> result;
+        for (const auto& message : mServices.messages) result.push_back(message.text);
+        return result;
+    }
     uint32_t hiddenID() const {
         return mRelics.relics()[static_cast<std::size_t>(mRelics.currentRelic())]->id();
     }
@@ -105,7 +110,7 @@ TEST_F(RelicsManagerTest, ReadsProgressTextSkippingBrokenEntries) {
 }
 
 TEST_F(RelicsManagerTest, HidesOneOfTheFourSmallestUncompletedRelics) {
-    mServices.mPlaytestMode = false;
+    mServices.playtest = false;
     for (uint32_t seed : {1u, 7u, 99u, 4242u}) {
         SCOPED_TRACE(seed);
         SeededRandom::instance().setSeed(seed);
@@ -152,25 +157,28 @@ TEST_F(RelicsManagerTest, PartsCountTowardTheHiddenRelicWithTheirMessages) {
 
     EXPECT_EQ(mRelics.foundRelicPart(), 0u);
     EXPECT_EQ(mRelics.foundRelicPart(), 0u);
-    using Message = FakeGameServices::Message;
-    EXPECT_EQ(
-        mServices.mMessages,
-        (std::vector<Message>{
-            {"We found a part of an ancient\nterran warp drive core.\nthere are 2 more!", 4000, ""},
-            {"We found a part of an ancient\nterran warp drive core.\nonly one part left!", 4000,
-             ""}}));
-    EXPECT_EQ(mServices.mSaves, 0);
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "We found a part of an ancient\nterran warp drive core.\nthere are 2 "
+                           "more!",
+                           "We found a part of an ancient\nterran warp drive core.\nonly one part "
+                           "left!"}));
+    for (const auto& message : mServices.messages) {
+        EXPECT_EQ(message.timeMs, 4000);
+        EXPECT_EQ(message.image, "");
+    }
+    EXPECT_EQ(mServices.saves, 0);
 
     EXPECT_EQ(mRelics.foundRelicPart(), 3u);
-    EXPECT_EQ(mServices.mMessages.back(),
-              (Message{"We found all 3 parts of\nan ancient terran warp drive core!", 5000,
-                       "relic_image1"}));
+    const auto& last = mServices.messages.back();
+    EXPECT_EQ(last.text, "We found all 3 parts of\nan ancient terran warp drive core!");
+    EXPECT_EQ(last.timeMs, 5000);
+    EXPECT_EQ(last.image, "relic_image1");
     EXPECT_EQ(mRelics.relicByID(1)->foundCount(), 1);
     EXPECT_TRUE(mRelics.relicByID(1)->isNew());
     EXPECT_EQ(mRelics.relicsCompleted(), 1u);
-    EXPECT_EQ(mServices.mRelics, mRelics.foundCountList());
-    EXPECT_EQ(mServices.mRelics.rfind("1:1*,13:1,", 0), 0u);
-    EXPECT_EQ(mServices.mSaves, 1);
+    EXPECT_EQ(mServices.relicText, mRelics.foundCountList());
+    EXPECT_EQ(mServices.relicText.rfind("1:1*,13:1,", 0), 0u);
+    EXPECT_EQ(mServices.saves, 1);
     // A new relic is hidden at once and the next part counts toward it.
     EXPECT_NE(hiddenID(), 1u);
     EXPECT_EQ(mRelics.partsFound(), 0u);
@@ -183,16 +191,16 @@ TEST_F(RelicsManagerTest, PartsCountTowardTheHiddenRelicWithTheirMessages) {
 
 TEST_F(RelicsManagerTest, CollectionAchievementsFollowTheDistinctRelics) {
     // In playtest mode every hidden relic needs one more part.
-    mServices.mPlaytestMode = true;
-    auto expectReports = [&](std::vector<FakeGameServices::Achievement> expected) {
-        ASSERT_EQ(mServices.mAchievements.size(), expected.size());
+    mServices.playtest = true;
+    auto expectReports = [&](std::vector<std::pair<std::string, double>> expected) {
+        ASSERT_EQ(mServices.achievements.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(mServices.mAchievements[i].id, expected[i].id);
-            EXPECT_NEAR(mServices.mAchievements[i].percent, expected[i].percent, 1e-9);
+            EXPECT_EQ(mServices.achievements[i].first, expected[i].first);
+            EXPECT_NEAR(mServices.achievements[i].second, expected[i].second, 1e-9);
         }
     };
     auto completeOne = [&] {
-        mServices.mAchievements.clear();
+        mServices.achievements.clear();
         return mRelics.foundRelicPart();
     };
     mRelics.initGame();
@@ -210,7 +218,7 @@ TEST_F(RelicsManagerTest, CollectionAchievementsFollowTheDistinctRelics) {
     expectReports({{"delvaroon_artifactcollector", 100}});
     EXPECT_EQ(mRelics.getUniqueRelicCount(), 20u);
     completeOne();  // a repeat: every relic is complete, nothing is reported
-    EXPECT_TRUE(mServices.mAchievements.empty());
+    EXPECT_TRUE(mServices.achievements.empty());
     EXPECT_EQ(mRelics.relicsCompleted(), 21u);
 }
 

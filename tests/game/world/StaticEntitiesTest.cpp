@@ -62,18 +62,18 @@ TEST_F(StaticEntitiesTest, MessageTriggerFiresOnceStrictlyInsideItsRadiusPerAddi
     EXPECT_EQ(trigger->triggerRadius(), 10000);
 
     trigger->checkTrigger(Vector2D(100, 0));  // exactly on the radius
-    EXPECT_TRUE(mServices->mNotices.empty());
+    EXPECT_TRUE(mServices->notices.empty());
     EXPECT_FALSE(trigger->triggered());
     trigger->checkTrigger(Vector2D(0, -99.9));
-    EXPECT_EQ(mServices->mNotices, std::vector<std::string>{"Hello cave"});
+    EXPECT_EQ(mServices->notices, std::vector<std::string>{"Hello cave"});
     trigger->checkTrigger(Vector2D(0, 0));
-    EXPECT_EQ(mServices->mNotices.size(), 1u);
+    EXPECT_EQ(mServices->notices.size(), 1u);
 
     // Streamed out and in again, the record shows its message again.
     trigger->removeFromGame();
     trigger->addToGame(nullptr, data);
     trigger->checkTrigger(Vector2D(10, 10));
-    EXPECT_EQ(mServices->mNotices.size(), 2u);
+    EXPECT_EQ(mServices->notices.size(), 2u);
     trigger->removeFromGame();
 }
 
@@ -83,7 +83,7 @@ TEST_F(StaticEntitiesTest, MessageTriggerWithoutRadiusNeverFires) {
     trigger->addToGame(nullptr, record(delvaroon::EntityType::MESSAGE_TRIGGER, 5, 5));
     EXPECT_EQ(trace.lines().size(), 2u);  // "text" and "radius" are missing
     trigger->checkTrigger(Vector2D(5, 5));
-    EXPECT_TRUE(mServices->mNotices.empty());
+    EXPECT_TRUE(mServices->notices.empty());
     EXPECT_EQ(trigger->numChildren(), 0);
     trigger->removeFromGame();
 }
@@ -127,7 +127,7 @@ TEST_F(StaticEntitiesTest, FuelPadBlinksUntilEmptiedAndStaysEmptyInItsRecord) {
     auto pad = std::make_shared<Landingpad>(*mServices);
     auto data = record(delvaroon::EntityType::LANDINGPAD, 0, 0, {{"hasFuel", true}});
     pad->addToGame(nullptr, data);
-    const auto& juggler = *mServices->mJuggler;
+    const auto& juggler = *mServices->juggler();
     EXPECT_TRUE(pad->contains(pad->greenBeacon().get()));
     EXPECT_TRUE(pad->contains(pad->arrows().get()));
     EXPECT_FALSE(pad->contains(pad->redBeacon().get()));
