@@ -12,7 +12,7 @@
 #include "engine/render/display/Image.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/animation/Tween.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "engine/scene/events/ResizeEvent.h"
