@@ -277,6 +277,8 @@ void Delvaroon::startupFailed(const std::string& message) {
     mFailure = "Delvaroon could not start: " + message;
     platform::trace("Delvaroon(): " + mFailure);
     removeLoadingScreen();
+    // The message is drawn once; keep that picture for a headless run.
+    if (mOptions.quitOnFailure) mStage.requestCapture();
     if (mEngine) mEngine->stopWithFatalError(mFailure);
     if (mOptions.quitOnFailure) mStage.requestQuit(1);
 }
