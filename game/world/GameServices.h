@@ -53,6 +53,9 @@ public:
     virtual void relics(const std::string& value) = 0;
     // Saves the progress when it changed since the last save.
     virtual void savePlayerData() = 0;
+    // Sets every relic's found count to 0 and answers the collection's new
+    // progress text (a reset of the player's progress).
+    virtual std::string resetRelicCollection() = 0;
 
     // --- messages and notices ---
     // Shows the message (upper case) in the in-game message window for
@@ -70,6 +73,8 @@ public:
 
     // --- game services ---
     virtual void submitAchievement(const std::string& achievement, double percent) = 0;
+    // Clears every achievement's progress (a reset of the player's progress).
+    virtual void resetAchievements() = 0;
 };
 
 }  // namespace delvaroon
