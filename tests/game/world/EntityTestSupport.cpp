@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/render/core/Engine.h"
+#include "engine/scene/display/Stage.h"
 #include "foundation/core/Maestro.h"
 #include "foundation/core/SoundObject.h"
 #include "platform/Clock.h"
@@ -86,6 +87,8 @@ const char* const ENTITY_SOUNDS[] = {"door_open",     "door_closing", "door_bang
 
 engine::utils::AssetManager* spriteAssets(const std::string& assetPath, double scale) {
     GlWorld& world = glWorld();
+    // Other tests make engines of their own: this one becomes current again.
+    if (world.engine) world.engine->makeCurrent();
     const std::string key = assetPath + "@" + std::to_string(scale);
     if (auto it = world.assets.find(key); it != world.assets.end()) return it->second.get();
     const bool manual = platform::Clock::isManual();
@@ -119,6 +122,19 @@ void loadEntitySounds() {
         maestro.loadSound(std::string("assets/soundfx/") + name +
                           kel::core::Maestro::SOUND_EXTENSION);
     for (int i = 0; i < 100 && !maestro.loadComplete(); ++i) platform::runDueTimers();
+}
+
+platform::RgbaImage renderOnStage(const std::shared_ptr<engine::display::DisplayObject>& object) {
+    GlWorld& world = glWorld();
+    if (!world.engine) return {};
+    world.engine->makeCurrent();
+    auto& stage = world.engine->stage();
+    stage.addChild(object);
+    world.stage.requestCapture();
+    world.engine->render();
+    platform::RgbaImage image = world.stage.capture();
+    stage.removeChild(object.get());
+    return image;
 }
 
 bool soundPlaying(const std::string& name) {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "engine/assets/AssetManager.h"
+#include "engine/scene/display/DisplayObject.h"
 #include "foundation/tilemap/EntityData.h"
+#include "platform/Png.h"
 #include "tests/game/world/FakeGameServices.h"
 
 namespace kel::core {
@@ -21,6 +23,10 @@ namespace worldtest {
 // had.
 engine::utils::AssetManager* spriteAssets(const std::string& assetPath = "assets/",
                                           double scale = 1.0);
+
+// Draws the object on the 64 x 64 stage of that engine (clear colour:
+// black) and reads the frame back; empty without an engine.
+platform::RgbaImage renderOnStage(const std::shared_ptr<engine::display::DisplayObject>& object);
 
 // The sounds the entities play, loaded into the sound director once.
 void loadEntitySounds();
