@@ -265,6 +265,8 @@ void drawTile(cairo_t* cr, const TileDef& d, cairo_surface_t* rock, int ppp) {
     cairo_clip(cr);
 
     if (d.kind == TileKind::Metal) {
+        setColor(cr, METAL_DARK);
+        cairo_paint(cr);
         roundedRect(cr, 1, 1, 46, 46, 3);
         verticalGradient(cr, 0, 48, METAL, METAL_DARK);
         cairo_fill(cr);
