@@ -55,6 +55,10 @@ public:
         if (progressChanged) ++saves;
         progressChanged = false;
     }
+    std::string resetRelicCollection() override {
+        relics(std::string());
+        return relicText;
+    }
 
     void showMessage(const std::string& message, int32_t timeMs,
                      const std::string& image) override {
@@ -69,6 +73,7 @@ public:
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
     }
+    void resetAchievements() override { achievements.clear(); }
 
     // Loads the generated atlas "delvaroon_sprites" (1 pixel per point) from
     // the build tree into the asset queue; needs an engine with a context.
