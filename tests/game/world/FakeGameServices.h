@@ -55,6 +55,10 @@ public:
         if (progressChanged) ++saves;
         progressChanged = false;
     }
+    std::string resetRelicCollection() override {
+        relics(std::string());
+        return relicText;
+    }
 
     void showMessage(const std::string& message, int32_t timeMs,
                      const std::string& image) override {
@@ -70,7 +74,6 @@ public:
         achievements.emplace_back(achievement, percent);
     }
     void resetAchievements() override { ++achievementResets; }
-    std::string resetRelicCollection() override { return ""; }
     int achievementResets = 0;
 
     // Loads the generated atlas "delvaroon_sprites" (1 pixel per point) from
