@@ -54,6 +54,10 @@ public:
         if (progressChanged) ++saves;
         progressChanged = false;
     }
+    std::string resetRelicCollection() override {
+        ++relicResets;
+        return relicText;
+    }
 
     void showMessage(const std::string& message, int32_t timeMs,
                      const std::string& image) override {
@@ -68,6 +72,7 @@ public:
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
     }
+    void resetAchievements() override { achievements.clear(); }
 
     // Loads the generated atlas "delvaroon_sprites" (1 pixel per point) from
     // the build tree into the asset queue; needs an engine with a context.
@@ -97,6 +102,7 @@ public:
     std::string relicText;
     bool progressChanged = false;
     int saves = 0;
+    int relicResets = 0;
     std::vector<Message> messages;
     std::vector<std::string> notices;
     bool playtest = false;
