@@ -114,6 +114,12 @@ struct Fixture {
             benchsupport::startEngine(false, fakeNative, stage3D, kWidth, stageHeight, "baseline");
         auto& registry = kel::core::AssetManager::getInstance();
         registry.clearForTesting();
+        // Benchmarks run from bench/ inside the build tree, the installation
+        // directory.
+        auto base = platform::Files::applicationDirectory();
+        if (!std::filesystem::exists(base / "assets") &&
+            std::filesystem::exists(base.parent_path() / "assets"))
+            platform::Files::setApplicationDirectory(base.parent_path());
         const auto assets = platform::Files::applicationDirectory() / "assets";
         std::string maps;
         if (std::filesystem::exists(assets / "maps.txt") &&
