@@ -24,6 +24,7 @@ namespace worldtest {
 class FakeGameServices : public delvaroon::GameServices {
 public:
     engine::utils::AssetManager& assets() override {
+        if (sharedAssets) return *sharedAssets;
         if (!mAssets) mAssets = std::make_unique<engine::utils::AssetManager>(1.0, false);
         return *mAssets;
     }
@@ -94,6 +95,9 @@ public:
         std::string image;
     };
 
+    // An asset queue loaded once and shared by many tests, used instead of
+    // the fake's own queue when set.
+    engine::utils::AssetManager* sharedAssets = nullptr;
     delvaroon::WorldMap* world = nullptr;
     delvaroon::EntityManager* entities = nullptr;
     delvaroon::RelicsManager* relics_ = nullptr;
