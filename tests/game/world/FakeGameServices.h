@@ -11,6 +11,7 @@
 #include "engine/scene/animation/Juggler.h"
 #include "foundation/core/Camera.h"
 #include "game/world/GameServices.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
@@ -85,7 +86,10 @@ public:
         queue.enqueue("assets/delvaroon_sprites.png", "assets/delvaroon_sprites.xml");
         double progress = 0;
         queue.loadQueue([&](double p) { progress = p; });
-        for (int i = 0; i < 500 && progress < 1.0; ++i) platform::runDueTimers();
+        for (int i = 0; i < 500 && progress < 1.0; ++i) {
+            platform::Clock::advance(1.0);  // a manual clock: the queue's 1 ms timers
+            platform::runDueTimers();
+        }
         return queue.getTextureAtlas("delvaroon_sprites") != nullptr;
     }
 

@@ -5,7 +5,10 @@
 
 #include <map>
 
+#include "engine/scene/animation/Juggler.h"
+#include "foundation/core/Camera.h"
 #include "foundation/tilemap/MapData.h"
+#include "game/world/entities/EntityFactory.h"
 #include "platform/Files.h"
 #include "tests/game/world/WorldFixture.h"
 
@@ -18,10 +21,10 @@ namespace {
 constexpr uint32_t kShards = 10;
 constexpr uint32_t kSeedsPerShard = 1000;
 
-class ShippedWorldTest : public rendertest::FakeEngineTest,
-                         public ::testing::WithParamInterface<uint32_t> {
+class ShippedContentTest : public rendertest::FakeEngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { SetUpContent(worldtest::testFactory()); }
+    void SetUpContent(const delvaroon::EntityFactory& factory) {
         FakeEngineTest::SetUp();
         makeEngine();
         platform::Files::setApplicationDirectory(testsupport::binaryDir());
@@ -36,7 +39,7 @@ protected:
             std::make_shared<kel::tilemap::Tileset>("tilesetImage", "tilesetData", 48, true),
             "tileset");
         auto maps = std::make_shared<kel::tilemap::MapCollection>(*registry.getString("maps"));
-        mPool = std::make_shared<EntityManager>(mServices, worldtest::testFactory());
+        mPool = std::make_shared<EntityManager>(mServices, factory);
         mServices.entities = mPool.get();
         mWorld = std::make_shared<WorldMap>(mServices, maps, 48, 320, 480);
         mServices.world = mWorld.get();
@@ -52,6 +55,21 @@ protected:
     worldtest::FakeGameServices mServices;
     std::shared_ptr<EntityManager> mPool;
     std::shared_ptr<WorldMap> mWorld;
+};
+
+class ShippedWorldTest : public ShippedContentTest,
+                         public ::testing::WithParamInterface<uint32_t> {};
+
+// The game's own entities, on the generated sprite atlas.
+class ShippedFlightTest : public ShippedContentTest {
+protected:
+    void SetUp() override {
+        FakeEngineTest::SetUp();
+        makeEngine();
+        ASSERT_TRUE(rendertest::pumpUntil([&] { return mEngine->contextValid(); }));
+        ASSERT_TRUE(mServices.loadSpriteAtlas());
+        SetUpContent(entities::createPooledEntity);
+    }
 };
 
 // Kept entities per kind of a chunk.
@@ -104,3 +122,37 @@ TEST_P(ShippedWorldTest, EverySeedBuildsAWorld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ShippedWorldTest, ::testing::Range(0u, kShards));
+
+TEST_F(ShippedFlightTest, TheGamesEntitiesStreamThroughAClimbAndDescent) {
+    // Up through the whole world and down again at the ship's top speed,
+    // with the session's per-frame entity update and juggler: every lent
+    // entity belongs to an added chunk, and no chunk pair runs a pool dry.
+    tornhelm::utils::SeededRandom::instance().setSeed(4458739);
+    mWorld->create(true);
+    platform::TraceCapture trace;
+    kel::core::Camera camera(480, mWorld->startPosition().y());
+    mWorld->drawMap(camera, true);
+    std::string failure;
+    const auto frame = [&](double y) {
+        camera.setY(y);
+        mWorld->drawMap(camera);
+        mPool->update(16);
+        mServices.juggler()->advanceTime(0.016);
+        for (const auto& entity : mPool->pool())
+            if (entity->isAdded() && (!entity->mapChunk() || !entity->mapChunk()->isAdded()))
+                failure = "an entity of type " + std::to_string(entity->type()) +
+                          " is lent to a chunk that is not added";
+    };
+    for (double y = mWorld->startPosition().y(); y > mWorld->worldMinY() && failure.empty();
+         y -= 12)
+        frame(y);
+    for (double y = mWorld->worldMinY(); y < 0 && failure.empty(); y += 12) frame(y);
+    EXPECT_EQ(failure, "");
+    int added = 0;
+    for (const auto& line : trace.lines()) {
+        EXPECT_EQ(line.find("available in pool"), std::string::npos) << line;
+        if (line.rfind("MapChunk.addEntities()", 0) == 0) ++added;
+    }
+    EXPECT_GE(added, 2 * 55 - 2);  // every chunk on the way up and down again
+    EXPECT_GT(mPool->numChildren(), 0);
+}
