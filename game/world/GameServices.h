@@ -55,6 +55,9 @@ public:
     virtual void relics(const std::string& value) = 0;
     // Saves the progress when it changed since the last save.
     virtual void savePlayerData() = 0;
+    // Sets every relic's found count to 0 and answers the collection's new
+    // progress text (a reset of the player's progress).
+    virtual std::string resetRelicCollection() = 0;
     // Whether the fuel-efficiency achievement was earned (refuelling from an
     // empty tank); the player ship sets it. The defaults keep implementers
     // that do not need it (world tests) unchanged.
@@ -90,6 +93,8 @@ public:
 
     // --- game services ---
     virtual void submitAchievement(const std::string& achievement, double percent) = 0;
+    // Clears every achievement's progress (a reset of the player's progress).
+    virtual void resetAchievements() = 0;
 
 protected:
     // (0, 0): "none found".
