@@ -20,9 +20,10 @@
 #include "foundation/tilemap/TileData.h"
 #include "foundation/tilemap/TileTypes.h"
 #include "game/ShipListener.h"
-#include "game/world/FuelPad.h"
 #include "game/world/GameServices.h"
 #include "game/world/TileQuery.h"
+#include "game/world/WorldMap.h"
+#include "game/world/entities/Landingpad.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
@@ -76,6 +77,23 @@ void centrePivot(MovieClip& clip) {
 double roundToPoint(double value) {
     return std::floor(value + 0.5);
 }
+
+// The world map as the collisions' tile source.
+class WorldMapTiles final : public TileQuery {
+public:
+    explicit WorldMapTiles(const WorldMap& map) : mMap(map) {}
+    double tilesize() const override { return mMap.tilesize(); }
+    double inverseTilesize() const override { return mMap.inverseTilesize(); }
+    uint32_t tileTypeAtPosition(int32_t tileX, int32_t tileY) const override {
+        return mMap.tileTypeAtPosition(tileX, tileY);
+    }
+    const TileData& tileDataAtPosition(int32_t tileX, int32_t tileY) const override {
+        return mMap.tileDataAtPosition(tileX, tileY);
+    }
+
+private:
+    const WorldMap& mMap;
+};
 
 }  // namespace
 
@@ -368,7 +386,7 @@ void PlayerShip::update(int32_t deltaTime) {
 
 void PlayerShip::updateFinders() {
     if (mHasPadfinder) {
-        const Vector2D& pad = mServices.nearestFuelPadPosition(mPosition, 3);
+        const Vector2D& pad = mServices.worldMap().getNearestFuelPadPosition(mPosition, 3);
         if (pad.y() != 0.0) {
             if (mNearestPad.y() == 0.0 && mListener) mListener->showPadfinder();
             mNearestPadDirection.setXY(pad.x() - mPosition.x(), pad.y() - 40.0 - mPosition.y());
@@ -500,7 +518,7 @@ void PlayerShip::delayEndCallback() {
         changeFlightState(SHIP_FLYING);
     } else if (mFlightState == SHIP_LANDED) {
         // The runtime's garbage-collection hint has no counterpart here.
-        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel();
+        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel;
         if (mFuel == 0.0 && !padHasFuel) {
             mCauseOfDeath = DEATH_NO_FUEL;
             mGameOverCondition = true;
@@ -544,7 +562,7 @@ void PlayerShip::changeFlightState(const std::string& newState) {
             mTouchdown->play();
             mMaestro->playSound("pad_touchdown", 0.4);
         }
-        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel();
+        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel;
         setupDelay(mFuel == 0.0 && !padHasFuel ? 2.1 : 0.85, [this] { delayEndCallback(); });
     } else if (newState == SHIP_REFUELING) {
         lowFuelWarningOff();
@@ -624,6 +642,11 @@ void PlayerShip::touchdownAnimationComplete() {
 
 // ---------------------------------------------------------------------------
 // Tile collisions
+
+void PlayerShip::mapCollision(const WorldMap& map) {
+    const WorldMapTiles tiles(map);
+    mapCollision(static_cast<const TileQuery&>(tiles));
+}
 
 void PlayerShip::mapCollision(const TileQuery& map) {
     if (isOnPad() || mFlightState == SHIP_LIFTOFF) return;
@@ -853,12 +876,12 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
     }
 }
 
-bool PlayerShip::checkLanding(Vector2D& projection, FuelPad& pad) {
+bool PlayerShip::checkLanding(Vector2D& projection, entities::Landingpad& pad) {
     if (mFlightState != SHIP_FLYING && mFlightState != SHIP_DRIFTING) return false;
     const double tilt = mHeading.dir() + HALFPI;
     if (tilt > MAX_LANDING_ROTATAION || tilt < -MAX_LANDING_ROTATAION) return false;
     if (projection.y() >= 0.0 || projection.x() != 0.0) return false;
-    const BoundingBox& top = pad.topBoundingBox();
+    const BoundingBox& top = pad.topBoundingBox;
     if (std::abs(mBoundingBox.x() - top.x()) > top.hw() - mBoundingBox.hw()) return false;
 
     mImpact.setTo(projection);
@@ -877,12 +900,12 @@ bool PlayerShip::checkLanding(Vector2D& projection, FuelPad& pad) {
     return true;
 }
 
-void PlayerShip::checkPadCollision(FuelPad& pad) {
-    if (mBoundingBox.projection(pad.topBoundingBox())) {
+void PlayerShip::checkPadCollision(entities::Landingpad& pad) {
+    if (mBoundingBox.projection(pad.topBoundingBox)) {
         Vector2D& push = mBoundingBox.projectionVector();
         if (!checkLanding(push, pad)) resolveCollision(push, HIT_PAD);
     } else {
-        checkEntityCollision(pad.baseBoundingBox(), HIT_PAD);
+        checkEntityCollision(pad.baseBoundingBox, HIT_PAD);
     }
 }
 

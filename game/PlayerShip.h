@@ -31,13 +31,16 @@ class SoundCollection;
 namespace kel::tilemap {
 class TileData;
 }
+namespace entities {
+class Landingpad;
+}
 
 namespace delvaroon {
 
-class FuelPad;
 class GameServices;
 class ShipListener;
 class TileQuery;
+class WorldMap;
 
 // The player's ship: its pictures and animations, and the whole flight model
 // (flight state, position, heading, velocity, fuel, hull, shield, the state
@@ -160,13 +163,15 @@ public:
     // --- tile collisions ---
     // Tests the hit box's four corners against the cave and pushes the ship
     // out of every tile they touch.
+    void mapCollision(const WorldMap& map);
+    // The same against any tile source (tests: small hand-made grids).
     void mapCollision(const TileQuery& map);
 
     // --- collision response, damage and landing ---
     // Moves the ship by the push, bounces it and applies damage. A push into
     // the obstacle is normalised in place: callers do not use it afterwards.
     void resolveCollision(kel::utils::Vector2D& projection, int32_t collisionObject);
-    void checkPadCollision(FuelPad& pad);
+    void checkPadCollision(entities::Landingpad& pad);
     bool checkEntityCollision(kel::utils::BoundingBox& entityBoundingBox, int32_t collisionObject);
     void mineDamage();
     void zap();
@@ -210,7 +215,7 @@ private:
                         double refX, double refY, double edgeX, double edgeY, int32_t wallType);
 
     // --- damage ---
-    bool checkLanding(kel::utils::Vector2D& projection, FuelPad& pad);
+    bool checkLanding(kel::utils::Vector2D& projection, entities::Landingpad& pad);
     void hullDamage(int32_t damageAmount);
     void shieldHit();
     void explode();
@@ -270,7 +275,7 @@ private:
     uint32_t mBounceCount = 0;
     int32_t mHeadlessRunningTimer = 0;
     double mRefuelStartAmount = 0.0;
-    FuelPad* mCurrentPad = nullptr;
+    entities::Landingpad* mCurrentPad = nullptr;
     bool mUnlimitedFuel = false;
     bool mIndestructible = false;
     std::string mCauseOfDeath;

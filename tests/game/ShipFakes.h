@@ -16,9 +16,9 @@
 #include "foundation/core/Camera.h"
 #include "foundation/tilemap/TileData.h"
 #include "game/ShipListener.h"
-#include "game/world/FuelPad.h"
 #include "game/world/GameServices.h"
 #include "game/world/TileQuery.h"
+#include "game/world/entities/Landingpad.h"
 
 namespace shiptest {
 
@@ -45,6 +45,8 @@ public:
     std::string relics() const override { return ""; }
     void relics(const std::string&) override {}
     void savePlayerData() override { ++saves; }
+    std::string resetRelicCollection() override { return ""; }
+    void resetAchievements() override {}
     bool fuelEfficiency() const override { return mFuelEfficiency; }
     void fuelEfficiency(bool value) override { mFuelEfficiency = value; }
     void showMessage(const std::string&, int32_t, const std::string&) override {}
@@ -52,10 +54,6 @@ public:
     bool playtestMode() const override { return false; }
     int32_t openGates() const override { return 0; }
     void openGates(int32_t) override {}
-    const Vector2D& nearestFuelPadPosition(const Vector2D&, int32_t range) override {
-        padRange = range;
-        return padPosition;
-    }
     const Vector2D& nearestRelicPosition() override { return relicPosition; }
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
@@ -72,9 +70,7 @@ public:
     bool mFuelEfficiency = false;
     int saves = 0;
     std::vector<std::pair<std::string, double>> achievements;
-    Vector2D padPosition;
     Vector2D relicPosition;
-    int32_t padRange = 0;
 };
 
 // Writes down what the ship tells the HUD, tutorial and session.
@@ -98,20 +94,15 @@ public:
     std::vector<std::string> calls;
 };
 
-class FakePad : public delvaroon::FuelPad {
-public:
-    // A pad whose landing surface is 80 wide and whose top is at y.
-    FakePad(double x, double y) : top(x, y + 4, 40, 4), base(x, y + 20, 30, 12) {}
-    kel::utils::BoundingBox& topBoundingBox() override { return top; }
-    kel::utils::BoundingBox& baseBoundingBox() override { return base; }
-    bool hasFuel() const override { return fuel; }
-    void setFuelEmpty() override { fuel = false; }
-    void hideArrows() override { arrowsHidden = true; }
-    kel::utils::BoundingBox top;
-    kel::utils::BoundingBox base;
-    bool fuel = true;
-    bool arrowsHidden = false;
-};
+// A landing pad whose landing surface (84 wide) has its top at y.
+inline std::shared_ptr<entities::Landingpad> makePad(delvaroon::GameServices& services, double x,
+                                                     double y, bool fuel = true) {
+    auto pad = std::make_shared<entities::Landingpad>(services);
+    pad->hasFuel = fuel;
+    pad->topBoundingBox.moveTo(x, y + pad->topBoundingBox.hh());
+    pad->baseBoundingBox.moveTo(x, y + 2 * pad->topBoundingBox.hh() + pad->baseBoundingBox.hh());
+    return pad;
+}
 
 // A small cave: tiles of 48 points at integer positions, empty elsewhere.
 class TileGrid : public delvaroon::TileQuery {

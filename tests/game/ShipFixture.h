@@ -22,7 +22,6 @@
 #include "foundation/tilemap/TileData.h"
 #include "game/PlayerShip.h"
 #include "game/ShipListener.h"
-#include "game/world/FuelPad.h"
 #include "game/world/GameServices.h"
 #include "game/world/TileQuery.h"
 #include "platform/Clock.h"
