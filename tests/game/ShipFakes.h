@@ -30,9 +30,13 @@ public:
     const std::shared_ptr<engine::animation::Juggler>& juggler() override { return mJuggler; }
     engine::animation::Juggler& engineJuggler() override { return *mEngineJuggler; }
     kel::core::Camera& camera() override { return mCamera; }
-    delvaroon::WorldMap& worldMap() override { throw std::logic_error("no world map here"); }
+    delvaroon::WorldMap& worldMap() override {
+        if (!world) throw std::logic_error("no world map here");
+        return *world;
+    }
     delvaroon::EntityManager& entityManager() override {
-        throw std::logic_error("no entity manager here");
+        if (!entities) throw std::logic_error("no entity manager here");
+        return *entities;
     }
     delvaroon::RelicsManager& relicsManager() override {
         throw std::logic_error("no relics manager here");
@@ -71,6 +75,9 @@ public:
     int saves = 0;
     std::vector<std::pair<std::string, double>> achievements;
     Vector2D relicPosition;
+    // Plugged in by tests that build a world.
+    delvaroon::WorldMap* world = nullptr;
+    delvaroon::EntityManager* entities = nullptr;
 };
 
 // Writes down what the ship tells the HUD, tutorial and session.

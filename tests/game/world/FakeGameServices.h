@@ -69,6 +69,9 @@ public:
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
     }
+    // A progress reset is no business of the world's.
+    std::string resetRelicCollection() override { return relicText; }
+    void resetAchievements() override {}
 
     // Loads the generated atlas "delvaroon_sprites" (1 pixel per point) from
     // the build tree into the asset queue; needs an engine with a context.
