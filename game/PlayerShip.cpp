@@ -23,7 +23,9 @@
 #include "game/world/GameServices.h"
 #include "game/world/TileQuery.h"
 #include "game/world/WorldMap.h"
+#include "game/world/entities/Gateway.h"
 #include "game/world/entities/Landingpad.h"
+#include "game/world/entities/Mine.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
@@ -843,6 +845,10 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
         return;
     }
 
+    // For a second after a charge was used no hit counts, also when that was
+    // the last charge: the protection must not end with the charges.
+    if (mShieldTimer > 0.0) return;
+
     const bool wrecked = mFlightState == SHIP_EXPLODING || mFlightState == SHIP_DEAD;
     auto& camera = mServices.camera();
     if (mShieldCapacity < 1) {
@@ -859,7 +865,7 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
             mMaestro->playSound("crash_medium_1", 0.3);
             camera.shake(300, 12, 12);
         }
-    } else if (mShieldTimer == 0.0) {
+    } else {
         shieldHit();
     }
 
@@ -868,7 +874,7 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
         explode();
     } else if (mShieldCapacity < 1) {
         mFlashing = 16;
-    } else if (mShieldTimer == 0.0) {
+    } else {
         --mShieldCapacity;
         if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
         mShieldTimer = SHIELD_TIME;
@@ -913,6 +919,42 @@ bool PlayerShip::checkEntityCollision(BoundingBox& entityBoundingBox, int32_t co
     if (!mBoundingBox.projection(entityBoundingBox)) return false;
     resolveCollision(mBoundingBox.projectionVector(), collisionObject);
     return true;
+}
+
+void PlayerShip::checkMineCollision(entities::Mine& mine) {
+    BoundingBox* box = mine.boundingBox();
+    if (mine.triggered() || !box || !mHitBox.projection(*box)) return;
+    resolveCollision(mHitBox.projectionVector(), HIT_MINE);
+    mine.trigger(false);
+}
+
+bool PlayerShip::checkGatewayCollision(entities::Gateway& gate) {
+    // A door pushes along the gate's closing direction when its push is
+    // across a horizontal gate or along a vertical one.
+    bool pushedL = false;
+    if (mBoundingBox.projection(gate.gateBoundingBoxL)) {
+        Vector2D& push = mBoundingBox.projectionVector();
+        pushedL = (push.x() != 0.0 && !gate.isVertical()) || (push.y() != 0.0 && gate.isVertical());
+        resolveCollision(push, HIT_GATE);
+    }
+    if (mBoundingBox.projection(gate.gateBoundingBoxR)) {
+        Vector2D& push = mBoundingBox.projectionVector();
+        const bool pushedR =
+            (push.x() != 0.0 && !gate.isVertical()) || (push.y() != 0.0 && gate.isVertical());
+        resolveCollision(push, HIT_GATE);
+        if (pushedR && pushedL && gate.isClosing()) {
+            platform::trace("PlayerShip.checkGatewayCollision: Crushed!");
+            mLastDamage = HIT_GATE_CRUSH;
+            gate.stopClosing();
+            mVelocity.zero();
+            hullDamage(100000);
+            explode();
+            return true;
+        }
+    }
+    checkEntityCollision(gate.frameBoundingBoxL, HIT_GATE);
+    checkEntityCollision(gate.frameBoundingBoxR, HIT_GATE);
+    return false;
 }
 
 void PlayerShip::hullDamage(int32_t damageAmount) {

@@ -32,8 +32,10 @@ namespace kel::tilemap {
 class TileData;
 }
 namespace entities {
+class Gateway;
 class Landingpad;
-}
+class Mine;
+}  // namespace entities
 
 namespace delvaroon {
 
@@ -173,6 +175,10 @@ public:
     void resolveCollision(kel::utils::Vector2D& projection, int32_t collisionObject);
     void checkPadCollision(entities::Landingpad& pad);
     bool checkEntityCollision(kel::utils::BoundingBox& entityBoundingBox, int32_t collisionObject);
+    // Bumping into a mine not yet set off is a hit and sets it off.
+    void checkMineCollision(entities::Mine& mine);
+    // True when the closing doors crushed the ship.
+    bool checkGatewayCollision(entities::Gateway& gate);
     void mineDamage();
     void zap();
 

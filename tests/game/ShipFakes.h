@@ -136,13 +136,15 @@ private:
     kel::tilemap::TileData mEmpty;
 };
 
-// Every sound the ship plays, as a short tone under its name.
+// Every sound the ship plays (and the mines it sets off), as a short tone
+// under its name.
 inline const std::vector<std::string>& shipSoundNames() {
     static const std::vector<std::string> names = {
         "thrusterSound", "liftoffSound",   "powerdown",   "lowfuelwarning",   "pad_touchdown",
         "pad_refuel",    "explosionSound", "crash_spike", "crash_big_1",      "crash_medium_1",
         "crash_small",   "shield",         "shield_down", "warning_low_hull", "luminum01",
-        "luminum04",     "luminum05",      "luminum08",   "luminum09",        "luminum12"};
+        "luminum04",     "luminum05",      "luminum08",   "luminum09",        "luminum12",
+        "mine_trigger",  "mine_explosion"};
     return names;
 }
 

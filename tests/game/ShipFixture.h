@@ -61,6 +61,13 @@ public:
     void setState(const std::string& state) { s.mFlightState = state; }
     void setFuel(double fuel) { s.mFuel = fuel; }
     void setShield(int32_t charges) { s.mShieldCapacity = charges; }
+    void setFlashing(uint32_t steps) { s.mFlashing = steps; }
+    const std::shared_ptr<engine::textures::Texture>& hitTexture() const {
+        return s.mPlayerHitTexture;
+    }
+    const std::shared_ptr<engine::textures::Texture>& blackTexture() const {
+        return s.mPlayerBlackTexture;
+    }
     void changeFlightState(const std::string& state) { s.changeFlightState(state); }
     bool tileCollision(const TileQuery& map, int32_t x, int32_t y) {
         return s.tileCollision(map, x, y);
