@@ -21,11 +21,15 @@
 #include "foundation/tilemap/TileTypes.h"
 #include "game/ShipListener.h"
 #include "game/world/GameServices.h"
+#include "game/world/RelicsManager.h"
 #include "game/world/TileQuery.h"
 #include "game/world/WorldMap.h"
+#include "game/world/entities/Collectible.h"
+#include "game/world/entities/Crystal.h"
 #include "game/world/entities/Gateway.h"
 #include "game/world/entities/Landingpad.h"
 #include "game/world/entities/Mine.h"
+#include "game/world/entities/SpecialItem.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
@@ -50,6 +54,8 @@ constexpr double FLAME_FPS = 12.0;
 // Milliseconds of protection after a shield charge was used.
 constexpr double SHIELD_TIME = 1000.0;
 constexpr int32_t HEADLESS_TIME = 2300;
+// How long a pickup's message stays up, in milliseconds.
+constexpr int32_t PICKUP_MESSAGE_TIME = 2200;
 
 std::shared_ptr<engine::textures::Texture> requireTexture(engine::textures::TextureAtlas& atlas,
                                                           const std::string& name) {
@@ -1034,6 +1040,137 @@ void PlayerShip::zap() {
     mServices.juggler()->add(mExplosionPS);
     mExplosionPS->start(1.0);
     if (explodeCallback) explodeCallback();
+}
+
+// ---------------------------------------------------------------------------
+// Pickups
+
+void PlayerShip::checkItemCollect(entities::Collectible& item) {
+    if (isOnPad()) return;
+    Vector2D& itemPosition = item.position();
+    const double d2 = mPosition.distanceSquared(itemPosition);
+    const double reach = item.collectRadius + PICKUP_DISTANCE;
+    const double reach2 = reach * reach;
+    if (d2 > reach2) {
+        if (mHasMagnet && d2 <= mMagnetRange * mMagnetRange)
+            itemPosition.lerp(mPosition, (1.0 - d2 / (mMagnetRange * mMagnetRange)) * 0.28);
+        return;
+    }
+    itemPosition.lerp(mPosition, (1.0 - d2 / reach2) * 0.1);
+    if (!item.isCollectible) return;
+    item.collect();
+
+    const bool wrecked = mFlightState == SHIP_EXPLODING || mFlightState == SHIP_DEAD;
+    if (item.type() == entities::SpecialItem::TYPE) {
+        const uint32_t subtype = item.subtype();
+        if (wrecked && subtype >= 1 && subtype <= 10 && subtype != 9) {
+            if (mListener) mListener->addScore(50);
+            mMaestro->playSound("pickup_dead", 0.2);
+        } else {
+            collectSpecial(subtype);
+        }
+        return;
+    }
+    mCoinSounds->play();
+    const bool large =
+        item.type() == entities::Crystal::TYPE && static_cast<entities::Crystal&>(item).isLarge();
+    if (mListener) {
+        mListener->addScore(large ? 20 : 10);
+        mListener->addCrystals(large ? 2 : 1);
+        mListener->crystalEvent();
+    }
+}
+
+void PlayerShip::installGadget(bool& installed, const char* message) {
+    if (installed && mListener) mListener->addScore(100);
+    installed = true;
+    mServices.showMessage(message, PICKUP_MESSAGE_TIME);
+    mMaestro->playSound("magnet", 0.75);
+}
+
+void PlayerShip::collectSpecial(uint32_t subtype) {
+    switch (subtype) {
+        case 0:  // luminum cluster
+            if (mListener) {
+                mListener->addScore(100);
+                mListener->addCrystals(10);
+                mListener->crystalEvent();
+            }
+            mMaestro->playSound("pickup_cluster", 0.35);
+            break;
+        case 1:
+            installGadget(mHasMagnet, "TRACTOR BEAM INSTALLED");
+            break;
+        case 2:  // fuel
+            mFuel = std::min(mFuel + mMaxFuel * 0.25, mMaxFuel);
+            lowFuelWarningOff();
+            if (mFlightState == SHIP_DRIFTING) changeFlightState(SHIP_FLYING);
+            mMaestro->playSound("refuel", 0.35);
+            break;
+        case 3:  // repair
+            if (mHullIntegrity >= mMaxHull) {
+                if (mListener) mListener->addScore(50);
+                mServices.showMessage("MAX HULL ARMOR", PICKUP_MESSAGE_TIME);
+            } else {
+                mHullIntegrity = std::min(mHullIntegrity + 2, mMaxHull);
+                if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
+            }
+            mMaestro->playSound("repair", 0.4);
+            break;
+        case 4:  // luminum doubler
+            if (mListener) {
+                if (mListener->crystalsMultiplier() == 2) mListener->addScore(100);
+                mListener->crystalsMultiplier(2);
+            }
+            mServices.showMessage("LUMINUM DOUBLER", PICKUP_MESSAGE_TIME);
+            mMaestro->playSound("magnet", 0.75);
+            break;
+        case 5:  // shield
+            if (mShieldCapacity >= mMaxShield) {
+                if (mListener) mListener->addScore(50);
+                mServices.showMessage("MAX SHIELDS", PICKUP_MESSAGE_TIME);
+            } else {
+                mShieldCapacity = std::min(mShieldCapacity + 4, mMaxShield);
+                mServices.showMessage("SHIELD UP", PICKUP_MESSAGE_TIME);
+                if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
+            }
+            mMaestro->playSound("shield_up", 0.8);
+            break;
+        case 6:  // hull armor
+            mMaxHull += 2;
+            mHullIntegrity = mMaxHull;
+            if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
+            mServices.showMessage("HULL ARMOR UPGRADED", PICKUP_MESSAGE_TIME);
+            mMaestro->playSound("hull_upgrade", 0.8);
+            break;
+        case 7:
+            installGadget(mHasAltimeter, "ALTIMETER INSTALLED");
+            if (mListener) mListener->showAltimeter();
+            break;
+        case 8:
+            installGadget(mHasPadfinder, "FUEL PAD TRACKER INSTALLED");
+            break;
+        case 9: {  // relic part
+            const uint32_t parts = mServices.relicsManager().foundRelicPart();
+            if (parts > 0) {
+                if (mListener) mListener->addScore(static_cast<int32_t>(100 + 200 * parts));
+                mMaestro->playSound("relic07", 0.2);
+                mMaestro->playSound("relic01", 0.75);
+            } else {
+                if (mListener) mListener->addScore(100);
+                mMaestro->playSound("relic07", 0.35);
+            }
+            break;
+        }
+        case 10:
+            installGadget(mHasRelicfinder, "LET'S GO TREASURE HUNTING");
+            break;
+        default:
+            mCoinSounds->play();
+            platform::trace("PlayerShip.checkItemCollect(): Special, unregistered subtype=" +
+                            std::to_string(subtype));
+            break;
+    }
 }
 
 }  // namespace delvaroon

@@ -32,6 +32,7 @@ namespace kel::tilemap {
 class TileData;
 }
 namespace entities {
+class Collectible;
 class Gateway;
 class Landingpad;
 class Mine;
@@ -182,6 +183,12 @@ public:
     void mineDamage();
     void zap();
 
+    // --- pickups ---
+    // Pulls a crystal or special item within reach (or within the tractor
+    // beam's range) toward the ship, collects it when it allows it and
+    // applies its reward.
+    void checkItemCollect(entities::Collectible& item);
+
 private:
     friend class PlayerShipTestAccess;
 
@@ -228,6 +235,9 @@ private:
     // Adds a one-shot clip to the ship and the session juggler; it leaves
     // both when it completes.
     void playOnce(const std::shared_ptr<engine::display::MovieClip>& clip);
+    void collectSpecial(uint32_t subtype);
+    // Points for a gadget already installed, or the sound of installing it.
+    void installGadget(bool& installed, const char* message);
 
     GameServices& mServices;
     ShipListener* mListener = nullptr;

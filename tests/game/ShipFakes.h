@@ -53,7 +53,9 @@ public:
     void resetAchievements() override {}
     bool fuelEfficiency() const override { return mFuelEfficiency; }
     void fuelEfficiency(bool value) override { mFuelEfficiency = value; }
-    void showMessage(const std::string&, int32_t, const std::string&) override {}
+    void showMessage(const std::string& message, int32_t timeMs, const std::string&) override {
+        messages.push_back(message + " " + std::to_string(timeMs));
+    }
     void showNotice(const std::string&) override {}
     bool playtestMode() const override { return false; }
     int32_t openGates() const override { return 0; }
@@ -75,6 +77,7 @@ public:
     int saves = 0;
     std::vector<std::pair<std::string, double>> achievements;
     Vector2D relicPosition;
+    std::vector<std::string> messages;
     // Plugged in by tests that build a world.
     delvaroon::WorldMap* world = nullptr;
     delvaroon::EntityManager* entities = nullptr;
@@ -96,9 +99,17 @@ public:
         calls.push_back("updateDamage " + std::to_string(hull) + " " + std::to_string(shield));
     }
     void refuelEvent() override { calls.push_back("refuelEvent"); }
+    void crystalEvent() override { calls.push_back("crystalEvent"); }
+    void addScore(int32_t points) override { score += points; }
+    void addCrystals(int32_t count) override { crystals += count; }
+    int32_t crystalsMultiplier() const override { return multiplier; }
+    void crystalsMultiplier(int32_t value) override { multiplier = value; }
     void takeSnapshot() override { calls.push_back("takeSnapshot"); }
     void flashScreen(double, uint32_t) override { calls.push_back("flashScreen"); }
     std::vector<std::string> calls;
+    int32_t score = 0;
+    int32_t crystals = 0;
+    int32_t multiplier = 1;
 };
 
 // A landing pad whose landing surface (84 wide) has its top at y.
@@ -140,11 +151,13 @@ private:
 // under its name.
 inline const std::vector<std::string>& shipSoundNames() {
     static const std::vector<std::string> names = {
-        "thrusterSound", "liftoffSound",   "powerdown",   "lowfuelwarning",   "pad_touchdown",
-        "pad_refuel",    "explosionSound", "crash_spike", "crash_big_1",      "crash_medium_1",
-        "crash_small",   "shield",         "shield_down", "warning_low_hull", "luminum01",
-        "luminum04",     "luminum05",      "luminum08",   "luminum09",        "luminum12",
-        "mine_trigger",  "mine_explosion"};
+        "thrusterSound", "liftoffSound",   "powerdown",      "lowfuelwarning",   "pad_touchdown",
+        "pad_refuel",    "explosionSound", "crash_spike",    "crash_big_1",      "crash_medium_1",
+        "crash_small",   "shield",         "shield_down",    "warning_low_hull", "luminum01",
+        "luminum04",     "luminum05",      "luminum08",      "luminum09",        "luminum12",
+        "mine_trigger",  "mine_explosion", "pickup_cluster", "magnet",           "refuel",
+        "repair",        "shield_up",      "hull_upgrade",   "relic07",          "relic01",
+        "pickup_dead"};
     return names;
 }
 
