@@ -9,6 +9,7 @@
 #include "engine/render/display/QuadBatch.h"
 #include "engine/scene/display/Sprite.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/Trace.h"
 
 namespace engine::text {
@@ -18,15 +19,11 @@ std::vector<CharLocation::List*> BitmapFont::sLines;
 namespace {
 
 double number(const pugi::xml_attribute& attribute) {
-    const char* text = attribute.value();
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    return end == text ? std::nan("") : value;
+    return platform::parseFloat(attribute.value());
 }
 
 int32_t integer(const pugi::xml_attribute& attribute) {
-    const double value = number(attribute);
-    return std::isfinite(value) ? static_cast<int32_t>(value) : 0;
+    return platform::toInt32(number(attribute));
 }
 
 }  // namespace
