@@ -26,7 +26,8 @@ public:
     static constexpr uint32_t MODE_APPEND = 5;
 
     // The file's text; none when it does not exist or cannot be read. A
-    // length prefix that promises more bytes than the file holds is logged.
+    // length prefix that promises more bytes than the file holds is logged
+    // and the truncated file is set aside (see setAside).
     static std::optional<std::string> loadStringFromFile(const std::string& fileName,
                                                          bool fileHasLengthPrefix = true);
     // Answers whether the file now holds the text (failures are logged).

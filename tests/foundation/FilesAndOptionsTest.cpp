@@ -26,10 +26,29 @@ TEST_F(FileIOTest, LengthPrefixedAndPlainText) {
     EXPECT_TRUE(trace.lines().empty());
     // "ab" promises 0x6162 bytes that the file does not hold.
     EXPECT_EQ(FileIO::loadStringFromFile("plain.txt", true), std::nullopt);
-    EXPECT_TRUE(trace.contains("FileIO.loadStringFromFile(): ERROR >> "));
+    EXPECT_TRUE(trace.contains("FileIO.loadStringFromFile(): ERROR >> End of file"));
 
     EXPECT_THROW(FileIO::saveStringToFile(std::string(70000, 'x'), "big.txt"),
                  platform::RangeError);
+}
+
+TEST_F(FileIOTest, TruncatedPrefixedFilesAreKeptAside) {
+    // A write cut short: the prefix promises 5 bytes, 2 arrived; and a file
+    // cut inside the prefix itself.
+    writeRaw("cut.txt", std::string("\0\5ab", 4));
+    writeRaw("stub.txt", std::string("\0", 1));
+    platform::TraceCapture trace;
+    EXPECT_EQ(FileIO::loadStringFromFile("cut.txt"), std::nullopt);
+    EXPECT_EQ(FileIO::loadStringFromFile("stub.txt"), std::nullopt);
+    EXPECT_TRUE(
+        trace.contains("FileIO.loadStringFromFile(): WARNING >> cut.txt is truncated "
+                       "(kept as cut.txt.corrupt)"));
+    EXPECT_EQ(readRaw("cut.txt.corrupt"), std::string("\0\5ab", 4));
+    EXPECT_EQ(readRaw("stub.txt.corrupt"), std::string("\0", 1));
+    // The next save starts a new file and leaves the kept one alone.
+    ASSERT_TRUE(FileIO::saveStringToFile("new", "cut.txt"));
+    EXPECT_EQ(FileIO::loadStringFromFile("cut.txt"), "new");
+    EXPECT_EQ(readRaw("cut.txt.corrupt"), std::string("\0\5ab", 4));
 }
 
 TEST_F(FileIOTest, NamesNeverLeaveTheStorageDirectory) {
