@@ -54,8 +54,14 @@ std::optional<std::string> FileIO::loadStringFromFile(const std::string& fileNam
     if (!path) return std::nullopt;
     std::error_code ec;
     if (!fs::is_regular_file(*path, ec)) return std::nullopt;
-    auto bytes = platform::Files::readText(*path);
-    if (!bytes) return std::nullopt;
+    std::string reason;
+    auto bytes = platform::Files::readText(*path, MAX_FILE_BYTES, &reason);
+    if (!bytes) {
+        // Far larger than any file the game writes: kept aside unread.
+        const std::uintmax_t size = fs::file_size(*path, ec);
+        if (!ec && size > MAX_FILE_BYTES) keepAside(fileName, "is larger than any save file");
+        return std::nullopt;
+    }
     if (!fileHasLengthPrefix) return bytes;
     const std::size_t length = bytes->size() < 2 ? 0
                                                  : (static_cast<uint8_t>((*bytes)[0]) << 8) |
