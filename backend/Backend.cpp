@@ -71,6 +71,12 @@ void Backend::initWithBaseURL(const std::string& gameID, const std::string& game
           sRestService->gameKey() == gameKey && sPersistentData)) {
         sRestService = std::make_shared<RestService>(baseURL, gameID, gameKey);
         sPersistentData = platform::SharedObject::getLocal("Backend." + gameID);
+        // Log calls change the session often: its writes are batched, and the
+        // live session is put into the store just before each write.
+        sPersistentData->setWriteDelay(CLIENT_STORE_WRITE_DELAY);
+        sPersistentData->setBeforeWrite([store = sPersistentData.get()] {
+            if (sSession) store->set("session", utils::writeRecord(*sSession));
+        });
         sCurrentPlayer = utils::readRecordAs<Player>(sPersistentData->get("currentPlayer"));
         sAuthentication =
             utils::readRecordAs<Authentication>(sPersistentData->get("authentication"));
@@ -115,7 +121,10 @@ void Backend::startNewGameSession() {
 
 void Backend::storeSession() {
     if (!sPersistentData) return;
-    sPersistentData->set("session", sSession ? utils::writeRecord(*sSession) : Json());
+    if (sSession)
+        sPersistentData->markChanged();
+    else
+        sPersistentData->set("session", Json());
 }
 
 void Backend::monitorNativeApplicationEvents(bool enable) {
@@ -290,8 +299,7 @@ void Backend::clearCache() {
 void Backend::flushLocalData(int minDiskSpace) {
     try {
         checkInitialized();
-        // The live session changes every second; write its current state.
-        storeSession();
+        // The store puts the live session's current state in as it writes.
         if (!sPersistentData->flush(minDiskSpace))
             throw platform::IOError("Error #2130: Unable to flush");
         sRestService->flush();
@@ -317,12 +325,14 @@ std::string Backend::installationID() {
     if (stored.is_string()) return stored.get<std::string>();
     const std::string id = utils::createUID(16);
     sPersistentData->set("installationID", id);
+    sPersistentData->flush();
     return id;
 }
 
 void Backend::resetInstallationID() {
     checkInitialized();
     sPersistentData->set("installationID", nullptr);
+    sPersistentData->flush();
 }
 
 const entities::EntityClass& Backend::playerClass() {
@@ -373,6 +383,8 @@ void Backend::setCurrentPlayer(const std::shared_ptr<Player>& player) {
         throw platform::Error("Call 'Backend.init()' before using any other method.");
     sCurrentPlayer = player;
     sPersistentData->set("currentPlayer", player ? utils::writeRecord(*player) : Json());
+    // Rare and not to be lost: written at once, unlike the session.
+    sPersistentData->flush();
 }
 
 std::shared_ptr<Authentication> Backend::authentication() {
@@ -385,6 +397,7 @@ void Backend::setAuthentication(const std::shared_ptr<Authentication>& authentic
     sAuthentication = authentication;
     sPersistentData->set("authentication",
                          authentication ? utils::writeRecord(*authentication) : Json());
+    sPersistentData->flush();
 }
 
 std::string Backend::languageCode() {

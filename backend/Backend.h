@@ -41,6 +41,9 @@ public:
     // BackendSettings): it finds no server, so requests wait in the queue.
     static constexpr const char* BASE_URL = "https://127.0.0.1:1/api";
     static constexpr double MAX_SESSION_INTERRUPTION_TIME = 900;
+    // The client store is written at most once per this many milliseconds
+    // (and at deactivation, shut-down and exit), however often it changes.
+    static constexpr double CLIENT_STORE_WRITE_DELAY = 2000;
 
     static void init(const std::string& gameID, const std::string& gameKey,
                      const std::string& gameVersion = "1.0");
@@ -114,6 +117,7 @@ private:
     static void onActivate();
     static void onDeactivate();
     static void log(const std::vector<std::string>& pieces);
+    // Marks the client store changed: the session goes in with the next write.
     static void storeSession();
     static std::optional<std::vector<Score>> scoreList(const Json& raw);
 

@@ -12,6 +12,7 @@
 #include "backend/utils/DateUtil.h"
 #include "backend/utils/Utils.h"
 #include "platform/Errors.h"
+#include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/net/HttpLoader.h"
 
@@ -32,6 +33,7 @@ std::vector<uint8_t> deflateZlib(const std::string& text) {
     return out;
 }
 
+// Inflates at most MAX_BODY_BYTES: a small answer may inflate to any size.
 std::string inflateZlib(const std::vector<uint8_t>& bytes) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) throw platform::Error("Could not inflate the body");
@@ -45,6 +47,12 @@ std::string inflateZlib(const std::vector<uint8_t>& bytes) {
         stream.avail_out = sizeof chunk;
         result = inflate(&stream, Z_NO_FLUSH);
         out.append(chunk, sizeof chunk - stream.avail_out);
+        if (out.size() > RestService::MAX_BODY_BYTES) {
+            inflateEnd(&stream);
+            throw platform::Error("The body is larger than " +
+                                  std::to_string(RestService::MAX_BODY_BYTES) +
+                                  " bytes when inflated");
+        }
         if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
     }
     inflateEnd(&stream);
@@ -87,6 +95,10 @@ RestService::RestService(std::string url, std::string gameID, std::string gameKe
       mQueue(std::make_unique<PersistentQueue>("Backend.RestService.queue." + mGameID)),
       mCache(std::make_unique<PersistentStore>("Backend.RestService.cache." + mGameID)) {}
 
+RestService::~RestService() {
+    if (mRetryTimer != 0) platform::clearTimeout(mRetryTimer);
+}
+
 void RestService::request(const std::string& method, const std::string& path, const Json& data,
                           const platform::Function& onComplete, const platform::Function& onError) {
     auto current = Backend::authentication();
@@ -121,6 +133,14 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
                                             std::shared_ptr<Authentication> authentication,
                                             const platform::Function& onComplete,
                                             const platform::Function& onError) {
+    send(method, std::move(path), std::move(data), std::move(authentication), onComplete, onError,
+         nullptr);
+}
+
+void RestService::send(const std::string& method, std::string path, Json data,
+                       std::shared_ptr<Authentication> authentication,
+                       const platform::Function& onComplete, const platform::Function& onError,
+                       const platform::Function& onUnreadable) {
     if (!authentication) {
         utils::setTimeout(
             [onError] {
@@ -172,24 +192,58 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
     envelope["body"] = encode(data);
 
     auto loader = platform::HttpLoader::create();
+    loader->setMaxAnswerBytes(MAX_ANSWER_BYTES);
     auto httpStatus = std::make_shared<int>(-1);
     auto self = shared_from_this();
+    // An answer the client cannot read: with `onUnreadable` (queued requests)
+    // that one hears of it, otherwise the error callback.
+    auto unreadable = [httpStatus, onError, onUnreadable, cachedResult](const std::string& error) {
+        if (onUnreadable)
+            callError(onUnreadable, error, *httpStatus, cachedResult);
+        else
+            callError(onError, error, *httpStatus, cachedResult);
+    };
+    std::weak_ptr<platform::HttpLoader> weakLoader = loader;
     loader->onHttpStatus([httpStatus](int status) { *httpStatus = status; });
-    loader->onIOError([httpStatus, onError, cachedResult](const std::string& text) {
-        callError(onError, "IO " + text, *httpStatus, cachedResult);
-    });
-    loader->onComplete([self, httpStatus, method, path, data, onComplete, onError,
-                        cachedResult](const std::string& text) {
-        try {
-            if (*httpStatus != HttpStatus::OK) {
-                callError(onError, "Backend Server unreachable", *httpStatus, cachedResult);
+    loader->onIOError(
+        [httpStatus, onError, cachedResult, weakLoader, unreadable](const std::string& text) {
+            auto loader = weakLoader.lock();
+            if (loader && loader->answerTooLarge()) {
+                unreadable("Invalid response from Backend server: The answer is larger than " +
+                           std::to_string(MAX_ANSWER_BYTES) + " bytes");
                 return;
             }
-            const Json response = Json::parse(text);
+            callError(onError, "IO " + text, *httpStatus, cachedResult);
+        });
+    loader->onComplete([self, httpStatus, method, path, data, onComplete, onError, cachedResult,
+                        unreadable](const std::string& text) {
+        if (*httpStatus != HttpStatus::OK) {
+            // Not the service's envelope: whatever stands in between answered.
+            unreadable("Backend Server unreachable");
+            return;
+        }
+        Json response;
+        Json body;
+        Json headers;
+        int status = 0;
+        try {
+            response = Json::parse(text);
             if (!response.is_object()) throw platform::Error("The answer is no JSON object");
-            const Json body = getBodyFromResponse(response);
-            const int status = readStatus(response);
-            const Json headers = response.contains("headers") ? response["headers"] : Json();
+            body = getBodyFromResponse(response);
+            status = readStatus(response);
+            headers = response.contains("headers") ? response["headers"] : Json();
+            // What a successful answer must carry for the cache.
+            const bool cached = (method == HttpMethod::GET && status != HttpStatus::NOT_MODIFIED) ||
+                                method == HttpMethod::PUT;
+            if (status < 400 && cached && !headers.is_object())
+                throw platform::Error("Missing response headers");
+            if (status < 400 && method == HttpMethod::PUT && body.is_null())
+                throw platform::Error("Missing response body");
+        } catch (const std::exception& e) {
+            unreadable(std::string("Invalid response from Backend server: ") + e.what());
+            return;
+        }
+        try {
             if (status >= 400) {
                 std::string error = "unknown";
                 if (body.is_object() && body.contains("message") &&
@@ -200,7 +254,6 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
             }
             Json result = body;
             auto header = [&](const char* name) {
-                if (!headers.is_object()) throw platform::Error("Missing response headers");
                 return headers.contains(name) ? headers[name] : Json();
             };
             if (method == HttpMethod::GET) {
@@ -209,15 +262,13 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
                 else
                     self->mCache->setObject(path, body, Json{{"eTag", header("ETag")}});
             } else if (method == HttpMethod::PUT) {
-                const Json tag = header("ETag");
-                if (body.is_null()) throw platform::Error("Missing response body");
                 Json stored = data;
                 if (body.is_object() && body.contains("createdAt") && body.contains("updatedAt") &&
                     stored.is_object()) {
                     stored["createdAt"] = body["createdAt"];
                     stored["updatedAt"] = body["updatedAt"];
                 }
-                self->mCache->setObject(path, stored, Json{{"eTag", tag}});
+                self->mCache->setObject(path, stored, Json{{"eTag", header("ETag")}});
             } else if (method == HttpMethod::DELETE) {
                 self->mCache->removeObject(path);
             }
@@ -271,28 +322,69 @@ bool RestService::processQueue() {
         head.is_object() && head.contains("authentication") ? head["authentication"] : Json());
     platform::Function onComplete([self] {
         self->mProcessingQueue = false;
+        self->resetRetry();
         self->mQueue->dequeue();
         self->processQueue();
     });
-    platform::Function onError([self](std::string error, int status) {
+    auto stop = [self](const std::string& error, int status) {
+        Backend::logInfo("Backend Server not reachable (device probably offline). HttpStatus: {0}",
+                         {std::to_string(status)});
+        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
+        self->dispatchEvent(event);
+    };
+    // An answer that is not the service's (a captive portal's page, a broken
+    // proxy's text) refuses nothing: the request stays at the head and is
+    // tried again after a delay that grows with every such answer.
+    platform::Function onUnreadable([self, stop](std::string error, int status) {
         self->mProcessingQueue = false;
         if (HttpStatus::isTransientError(status)) {
-            Backend::logInfo(
-                "Backend Server not reachable (device probably offline). HttpStatus: {0}",
-                {std::to_string(status)});
-            QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
-            self->dispatchEvent(event);
+            stop(error, status);
+            return;
+        }
+        self->scheduleRetry(error, status);
+        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
+        self->dispatchEvent(event);
+    });
+    platform::Function onError([self, stop](std::string error, int status) {
+        self->mProcessingQueue = false;
+        if (HttpStatus::isTransientError(status)) {
+            stop(error, status);
         } else {
+            self->resetRetry();
             Backend::logWarning("Backend service queue request failed: {0}, HttpStatus: {1}",
                                 {error, std::to_string(status)});
             self->mQueue->dequeue();
             self->processQueue();
         }
     });
-    requestWithAuthentication(text("method"), text("path"),
-                              head.is_object() && head.contains("data") ? head["data"] : Json(),
-                              authentication, onComplete, onError);
+    send(text("method"), text("path"),
+         head.is_object() && head.contains("data") ? head["data"] : Json(), authentication,
+         onComplete, onError, onUnreadable);
     return mProcessingQueue;
+}
+
+void RestService::scheduleRetry(const std::string& error, int status) {
+    mRetryDelay = mRetryDelay > 0 ? std::min(mRetryDelay * 2, MAX_RETRY_DELAY) : FIRST_RETRY_DELAY;
+    Backend::logWarning(
+        "Backend service queue request kept after an unreadable answer: {0}, HttpStatus: {1}; "
+        "next try in {2} s",
+        {error, std::to_string(status), std::to_string(static_cast<int>(mRetryDelay / 1000))});
+    if (mRetryTimer != 0) platform::clearTimeout(mRetryTimer);
+    std::weak_ptr<RestService> weak = weak_from_this();
+    mRetryTimer = utils::setTimeout(
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->mRetryTimer = 0;
+                self->processQueue();
+            }
+        },
+        mRetryDelay);
+}
+
+void RestService::resetRetry() {
+    mRetryDelay = 0;
+    if (mRetryTimer != 0) platform::clearTimeout(mRetryTimer);
+    mRetryTimer = 0;
 }
 
 void RestService::flush() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,17 @@ public:
     using Json = nlohmann::ordered_json;
 
     RestService(std::string url, std::string gameID, std::string gameKey);
+    ~RestService();
+
+    // Answers are read only up to these sizes: the HTTP answer as received,
+    // and a compressed body once inflated. A larger one is an invalid
+    // response and is never cached.
+    static constexpr std::size_t MAX_ANSWER_BYTES = 4u << 20;
+    static constexpr std::size_t MAX_BODY_BYTES = 4u << 20;
+    // A queued request that met an unreadable answer is tried again after
+    // this delay, doubled with every further such answer up to the maximum.
+    static constexpr double FIRST_RETRY_DELAY = 5000;
+    static constexpr double MAX_RETRY_DELAY = 300000;
 
     void request(const std::string& method, const std::string& path, const Json& data,
                  const platform::Function& onComplete, const platform::Function& onError);
@@ -69,6 +82,10 @@ public:
     static std::string encodeForUri(const Json& object);
     static Json getBodyFromResponse(const Json& response);
 
+    // Milliseconds until the queue is tried again after unreadable answers;
+    // 0 when no such retry waits.
+    double retryDelay() const { return mRetryDelay; }
+
 private:
     struct Listener {
         std::string type;
@@ -84,6 +101,15 @@ private:
     bool mAlwaysFail = false;
     bool mProcessingQueue = false;
     std::vector<Listener> mListeners;
+    double mRetryDelay = 0;
+    uint32_t mRetryTimer = 0;
+
+    void send(const std::string& method, std::string path, Json data,
+              std::shared_ptr<entities::Authentication> authentication,
+              const platform::Function& onComplete, const platform::Function& onError,
+              const platform::Function& onUnreadable);
+    void scheduleRetry(const std::string& error, int status);
+    void resetRetry();
 };
 
 }  // namespace backend
