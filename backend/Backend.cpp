@@ -1,5 +1,7 @@
 #include "backend/Backend.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 #include "backend/GameSession.h"
@@ -8,6 +10,12 @@
 #include "backend/SharedObjectPool.h"
 #include "backend/entities/Authentication.h"
 #include "backend/entities/Player.h"
+#include "backend/utils/Callbacks.h"
+#include "backend/utils/Format.h"
+#include "backend/utils/Records.h"
+#include "backend/utils/Uid.h"
+#include "backend/utils/Url.h"
+#include "backend/utils/Values.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/NativeStage.h"
@@ -213,6 +221,10 @@ void Backend::logError(const std::string& error, const std::optional<std::string
         sSession->logError(error, text, std::nullopt);
         storeSession();
     }
+}
+
+void Backend::logEvent(const std::string& name) {
+    logEvent(name, Json());
 }
 
 void Backend::logEvent(const std::string& name, const Json& properties) {

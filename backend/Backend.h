@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "backend/Score.h"
 #include "backend/entities/Entity.h"
+#include "backend/utils/Json.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
 #include "platform/NativeStage.h"
@@ -34,7 +33,9 @@ class Backend {
 public:
     Backend();  // always throws: "This class cannot be instantiated."
 
-    using Json = nlohmann::ordered_json;
+    // Passing JSON values (event properties, a scope) needs
+    // <nlohmann/json.hpp>; this header only declares the type.
+    using Json = utils::Json;
 
     static constexpr const char* VERSION = "1.3";
     // The loopback default used when no address is configured (see
@@ -61,7 +62,8 @@ public:
     static void logError(const std::string& error,
                          const std::optional<std::string>& message = std::nullopt,
                          const std::vector<std::string>& args = {});
-    static void logEvent(const std::string& name, const Json& properties = nullptr);
+    static void logEvent(const std::string& name);
+    static void logEvent(const std::string& name, const Json& properties);
 
     static void postScore(const std::string& leaderboardID, int32_t score,
                           const std::string& playerName);

@@ -1,10 +1,13 @@
 #include "backend/GameSession.h"
 
+#include <nlohmann/json.hpp>
+
 #include <deque>
 
 #include "backend/Backend.h"
 #include "backend/HttpStatus.h"
 #include "backend/RestService.h"
+#include "backend/utils/Json.h"
 #include "platform/Capabilities.h"
 #include "platform/Timers.h"
 
@@ -115,6 +118,10 @@ void GameSession::logError(const std::string& name, const std::optional<std::str
                               {"message", message ? Json(*message) : Json()},
                               {"stacktrace", stacktrace ? Json(*stacktrace) : Json()}});
     ++mNumErrors;
+}
+
+void GameSession::logEvent(const std::string& name) {
+    logEvent(name, Json());
 }
 
 void GameSession::logEvent(const std::string& name, const Json& properties) {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "backend/utils/DateUtil.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/Json.h"
+#include "backend/utils/Records.h"
 
 namespace backend {
 
@@ -41,7 +42,8 @@ public:
     void logWarning(const std::string& message);
     void logError(const std::string& name, const std::optional<std::string>& message = std::nullopt,
                   const std::optional<std::string>& stacktrace = std::nullopt);
-    void logEvent(const std::string& name, const utils::Json& properties = nullptr);
+    void logEvent(const std::string& name);
+    void logEvent(const std::string& name, const utils::Json& properties);
     void addLogEntry(const std::string& type, utils::Json entry);
 
     static constexpr std::size_t MAX_LOG_ENTRIES = 500;

@@ -1,6 +1,7 @@
 #include "backend/RestService.h"
 
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +10,11 @@
 #include "backend/Backend.h"
 #include "backend/HttpStatus.h"
 #include "backend/utils/Base64.h"
+#include "backend/utils/Callbacks.h"
 #include "backend/utils/DateUtil.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/Records.h"
+#include "backend/utils/Url.h"
+#include "backend/utils/Values.h"
 #include "platform/Errors.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
@@ -137,6 +141,34 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
          nullptr);
 }
 
+// One request from the call until its answer has been handled.
+struct RestService::Pending {
+    std::string method;
+    std::string path;
+    Json data;
+    platform::Function onComplete;
+    platform::Function onError;
+    // Hears of answers that are not the service's; without it, onError does.
+    platform::Function onUnreadable;
+    Json eTag;
+    Json cachedResult;
+    int httpStatus = 0;
+
+    void fail(const std::string& error, int status) const {
+        callError(onError, error, status, cachedResult);
+    }
+    void failUnreadable(const std::string& error) const {
+        callError(onUnreadable ? onUnreadable : onError, error, httpStatus, cachedResult);
+    }
+};
+
+// The parts of an answer envelope the client uses.
+struct RestService::Answer {
+    int status = 0;
+    Json headers;
+    Json body;
+};
+
 void RestService::send(const std::string& method, std::string path, Json data,
                        std::shared_ptr<Authentication> authentication,
                        const platform::Function& onComplete, const platform::Function& onError,
@@ -154,131 +186,150 @@ void RestService::send(const std::string& method, std::string path, Json data,
         path.append("?").append(encodeForUri(data));
         data = nullptr;
     }
+    auto pending = std::make_shared<Pending>();
+    pending->method = method;
+    pending->path = std::move(path);
+    pending->data = std::move(data);
+    pending->onComplete = onComplete;
+    pending->onError = onError;
+    pending->onUnreadable = onUnreadable;
 
+    Json headers = requestHeaders(*authentication);
+    useCachedValue(*pending, headers);
+    if (mAlwaysFail) {
+        utils::setTimeout([pending] { pending->fail("forced failure", 0); }, 1);
+        return;
+    }
+    startLoading(pending, std::move(headers));
+}
+
+Json RestService::requestHeaders(const Authentication& authentication) const {
     Json xBackend = Json::object();
     xBackend["sdk"] = Json{{"type", "as3"}, {"version", Backend::VERSION}};
     xBackend["player"] =
-        Json{{"id", authentication->playerId},
-             {"authType", authentication->type},
-             {"authId", authentication->id ? Json(*authentication->id) : Json()},
-             {"authToken", authentication->token ? Json(*authentication->token) : Json()}};
+        Json{{"id", authentication.playerId},
+             {"authType", authentication.type},
+             {"authId", authentication.id ? Json(*authentication.id) : Json()},
+             {"authToken", authentication.token ? Json(*authentication.token) : Json()}};
     xBackend["gameKey"] = mGameKey;
     xBackend["bodyCompression"] = "zlib";
     xBackend["dispatchTime"] = utils::DateUtil::toString(utils::DateUtil::now());
     Json headers = Json::object();
     headers["Content-Type"] = "application/json";
     headers["X-Backend"] = std::move(xBackend);
+    return headers;
+}
 
-    Json eTag;
-    Json cachedResult;
-    if ((method == HttpMethod::GET || method == HttpMethod::PUT) && mCache->containsKey(path)) {
-        Json tag = mCache->getMetaData(path, "eTag");
-        if (tag.is_string()) eTag = tag;
-        cachedResult = mCache->getObject(path);
-        if (utils::isTruthy(cachedResult))
-            headers[method == HttpMethod::GET ? "If-None-Match" : "If-Match"] = eTag;
-    }
+void RestService::useCachedValue(Pending& pending, Json& headers) {
+    const bool get = pending.method == HttpMethod::GET;
+    if (!(get || pending.method == HttpMethod::PUT) || !mCache->containsKey(pending.path)) return;
+    Json tag = mCache->getMetaData(pending.path, "eTag");
+    if (tag.is_string()) pending.eTag = tag;
+    pending.cachedResult = mCache->getObject(pending.path);
+    if (utils::isTruthy(pending.cachedResult))
+        headers[get ? "If-None-Match" : "If-Match"] = pending.eTag;
+}
 
-    if (mAlwaysFail) {
-        utils::setTimeout(
-            [onError, cachedResult] { callError(onError, "forced failure", 0, cachedResult); }, 1);
-        return;
-    }
-
+void RestService::startLoading(const std::shared_ptr<Pending>& pending, Json headers) {
     Json envelope = Json::object();
-    envelope["method"] = method;
-    envelope["url"] = utils::createURL({"/api/games", mGameID, path});
+    envelope["method"] = pending->method;
+    envelope["url"] = utils::createURL({"/api/games", mGameID, pending->path});
     envelope["headers"] = std::move(headers);
-    envelope["body"] = encode(data);
+    envelope["body"] = encode(pending->data);
 
     auto loader = platform::HttpLoader::create();
     loader->setMaxAnswerBytes(MAX_ANSWER_BYTES);
-    auto httpStatus = std::make_shared<int>(-1);
+    pending->httpStatus = -1;
     auto self = shared_from_this();
-    // An answer the client cannot read: with `onUnreadable` (queued requests)
-    // that one hears of it, otherwise the error callback.
-    auto unreadable = [httpStatus, onError, onUnreadable, cachedResult](const std::string& error) {
-        if (onUnreadable)
-            callError(onUnreadable, error, *httpStatus, cachedResult);
-        else
-            callError(onError, error, *httpStatus, cachedResult);
-    };
     std::weak_ptr<platform::HttpLoader> weakLoader = loader;
-    loader->onHttpStatus([httpStatus](int status) { *httpStatus = status; });
-    loader->onIOError(
-        [httpStatus, onError, cachedResult, weakLoader, unreadable](const std::string& text) {
-            auto loader = weakLoader.lock();
-            if (loader && loader->answerTooLarge()) {
-                unreadable("Invalid response from Backend server: The answer is larger than " +
-                           std::to_string(MAX_ANSWER_BYTES) + " bytes");
-                return;
-            }
-            callError(onError, "IO " + text, *httpStatus, cachedResult);
-        });
-    loader->onComplete([self, httpStatus, method, path, data, onComplete, onError, cachedResult,
-                        unreadable](const std::string& text) {
-        if (*httpStatus != HttpStatus::OK) {
-            // Not the service's envelope: whatever stands in between answered.
-            unreadable("Backend Server unreachable");
-            return;
-        }
-        Json response;
-        Json body;
-        Json headers;
-        int status = 0;
-        try {
-            response = Json::parse(text);
-            if (!response.is_object()) throw platform::Error("The answer is no JSON object");
-            body = getBodyFromResponse(response);
-            status = readStatus(response);
-            headers = response.contains("headers") ? response["headers"] : Json();
-            // What a successful answer must carry for the cache.
-            const bool cached = (method == HttpMethod::GET && status != HttpStatus::NOT_MODIFIED) ||
-                                method == HttpMethod::PUT;
-            if (status < 400 && cached && !headers.is_object())
-                throw platform::Error("Missing response headers");
-            if (status < 400 && method == HttpMethod::PUT && body.is_null())
-                throw platform::Error("Missing response body");
-        } catch (const std::exception& e) {
-            unreadable(std::string("Invalid response from Backend server: ") + e.what());
-            return;
-        }
-        try {
-            if (status >= 400) {
-                std::string error = "unknown";
-                if (body.is_object() && body.contains("message") &&
-                    utils::isTruthy(body["message"]))
-                    error = utils::toText(body["message"]);
-                callError(onError, error, status, cachedResult);
-                return;
-            }
-            Json result = body;
-            auto header = [&](const char* name) {
-                return headers.contains(name) ? headers[name] : Json();
-            };
-            if (method == HttpMethod::GET) {
-                if (status == HttpStatus::NOT_MODIFIED)
-                    result = cachedResult;
-                else
-                    self->mCache->setObject(path, body, Json{{"eTag", header("ETag")}});
-            } else if (method == HttpMethod::PUT) {
-                Json stored = data;
-                if (body.is_object() && body.contains("createdAt") && body.contains("updatedAt") &&
-                    stored.is_object()) {
-                    stored["createdAt"] = body["createdAt"];
-                    stored["updatedAt"] = body["updatedAt"];
-                }
-                self->mCache->setObject(path, stored, Json{{"eTag", header("ETag")}});
-            } else if (method == HttpMethod::DELETE) {
-                self->mCache->removeObject(path);
-            }
-            utils::execute(onComplete, result, status);
-        } catch (const std::exception& e) {
-            callError(onError, std::string("Invalid response from Backend server: ") + e.what(),
-                      *httpStatus, cachedResult);
-        }
+    loader->onHttpStatus([pending](int status) { pending->httpStatus = status; });
+    loader->onIOError([pending, weakLoader](const std::string& text) {
+        auto loader = weakLoader.lock();
+        if (loader && loader->answerTooLarge())
+            pending->failUnreadable(
+                "Invalid response from Backend server: The answer is larger than " +
+                std::to_string(MAX_ANSWER_BYTES) + " bytes");
+        else
+            pending->fail("IO " + text, pending->httpStatus);
     });
+    loader->onComplete(
+        [self, pending](const std::string& text) { self->handleAnswer(*pending, text); });
     loader->post(mUrl, envelope.dump());
+}
+
+RestService::Answer RestService::readAnswer(const Pending& pending, const std::string& text) {
+    const Json response = Json::parse(text);
+    if (!response.is_object()) throw platform::Error("The answer is no JSON object");
+    Answer answer;
+    answer.body = getBodyFromResponse(response);
+    answer.status = readStatus(response);
+    answer.headers = response.contains("headers") ? response["headers"] : Json();
+    // What a successful answer must carry for the cache.
+    const bool cached =
+        (pending.method == HttpMethod::GET && answer.status != HttpStatus::NOT_MODIFIED) ||
+        pending.method == HttpMethod::PUT;
+    if (answer.status < 400 && cached && !answer.headers.is_object())
+        throw platform::Error("Missing response headers");
+    if (answer.status < 400 && pending.method == HttpMethod::PUT && answer.body.is_null())
+        throw platform::Error("Missing response body");
+    return answer;
+}
+
+void RestService::handleAnswer(const Pending& pending, const std::string& text) {
+    if (pending.httpStatus != HttpStatus::OK) {
+        // Not the service's envelope: whatever stands in between answered.
+        pending.failUnreadable("Backend Server unreachable");
+        return;
+    }
+    Answer answer;
+    try {
+        answer = readAnswer(pending, text);
+    } catch (const std::exception& e) {
+        pending.failUnreadable(std::string("Invalid response from Backend server: ") + e.what());
+        return;
+    }
+    if (answer.status >= 400) {
+        const Json& body = answer.body;
+        std::string error = "unknown";
+        if (body.is_object() && body.contains("message") && utils::isTruthy(body["message"]))
+            error = utils::toText(body["message"]);
+        pending.fail(error, answer.status);
+        return;
+    }
+    try {
+        const Json result = updateCache(pending, answer);
+        utils::execute(pending.onComplete, result, answer.status);
+    } catch (const std::exception& e) {
+        pending.fail(std::string("Invalid response from Backend server: ") + e.what(),
+                     pending.httpStatus);
+    }
+}
+
+RestService::Json RestService::updateCache(const Pending& pending, const Answer& answer) {
+    auto header = [&](const char* name) {
+        return answer.headers.contains(name) ? answer.headers[name] : Json();
+    };
+    const std::string& method = pending.method;
+    if (method == HttpMethod::GET) {
+        if (answer.status == HttpStatus::NOT_MODIFIED) return pending.cachedResult;
+        mCache->setObject(pending.path, answer.body, Json{{"eTag", header("ETag")}});
+    } else if (method == HttpMethod::PUT) {
+        Json stored = pending.data;
+        const Json& body = answer.body;
+        if (body.is_object() && body.contains("createdAt") && body.contains("updatedAt") &&
+            stored.is_object()) {
+            stored["createdAt"] = body["createdAt"];
+            stored["updatedAt"] = body["updatedAt"];
+        }
+        mCache->setObject(pending.path, stored, Json{{"eTag", header("ETag")}});
+    } else if (method == HttpMethod::DELETE) {
+        mCache->removeObject(pending.path);
+    }
+    return answer.body;
+}
+
+void RestService::requestQueued(const std::string& method, const std::string& path) {
+    requestQueued(method, path, Json());
 }
 
 void RestService::requestQueued(const std::string& method, const std::string& path,
@@ -398,6 +449,10 @@ void RestService::clearQueue() {
 
 void RestService::clearCache() {
     mCache->clear();
+}
+
+Json RestService::getFromCache(const std::string& path) {
+    return getFromCache(path, Json());
 }
 
 Json RestService::getFromCache(const std::string& path, const Json& data,

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "backend/PersistentQueue.h"
 #include "backend/PersistentStore.h"
 #include "backend/QueueEvent.h"
 #include "backend/entities/Authentication.h"
+#include "backend/utils/Json.h"
 #include "platform/Function.h"
 
 namespace backend {
@@ -28,7 +27,7 @@ namespace backend {
 // cached body); they receive as many arguments as they declare.
 class RestService : public std::enable_shared_from_this<RestService> {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = utils::Json;
 
     RestService(std::string url, std::string gameID, std::string gameKey);
     ~RestService();
@@ -50,13 +49,14 @@ public:
                                    const platform::Function& onComplete,
                                    const platform::Function& onError);
 
-    void requestQueued(const std::string& method, const std::string& path,
-                       const Json& data = nullptr);
+    void requestQueued(const std::string& method, const std::string& path);
+    void requestQueued(const std::string& method, const std::string& path, const Json& data);
     bool processQueue();
     void flush();
     void clearQueue();
     void clearCache();
-    Json getFromCache(const std::string& path, const Json& data = nullptr,
+    Json getFromCache(const std::string& path);
+    Json getFromCache(const std::string& path, const Json& data,
                       const std::optional<std::string>& eTag = std::nullopt);
 
     const std::string& url() const { return mUrl; }
@@ -104,10 +104,20 @@ private:
     double mRetryDelay = 0;
     uint32_t mRetryTimer = 0;
 
+    struct Pending;
+    struct Answer;
+
     void send(const std::string& method, std::string path, Json data,
               std::shared_ptr<entities::Authentication> authentication,
               const platform::Function& onComplete, const platform::Function& onError,
               const platform::Function& onUnreadable);
+    Json requestHeaders(const entities::Authentication& authentication) const;
+    void useCachedValue(Pending& pending, Json& headers);
+    void startLoading(const std::shared_ptr<Pending>& pending, Json headers);
+    void handleAnswer(const Pending& pending, const std::string& text);
+    static Answer readAnswer(const Pending& pending, const std::string& text);
+    // Stores or drops the cached value as the method asks; answers the result.
+    Json updateCache(const Pending& pending, const Answer& answer);
     void scheduleRetry(const std::string& error, int status);
     void resetRetry();
 };

@@ -1,9 +1,12 @@
 #include "backend/Score.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <cmath>
 
-#include "backend/utils/Utils.h"
+#include "backend/utils/Format.h"
+#include "backend/utils/Values.h"
 
 namespace backend {
 
@@ -41,7 +44,7 @@ int32_t Score::parseInt(const std::string& text) {
     return static_cast<int32_t>(bits);
 }
 
-Score Score::fromObject(const nlohmann::ordered_json& element) {
+Score Score::fromObject(const utils::Json& element) {
     auto text = [&](const char* key) -> std::optional<std::string> {
         if (!element.contains(key) || element[key].is_null()) return std::nullopt;
         return utils::toText(element[key]);

@@ -1,5 +1,7 @@
 #include "platform/store/SharedObject.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -67,7 +69,9 @@ std::shared_ptr<SharedObject> SharedObject::getLocal(const std::string& name) {
 }
 
 SharedObject::SharedObject(std::string name)
-    : mName(std::move(name)), mPath(directory() / (mName + ".json")) {
+    : mName(std::move(name)),
+      mPath(directory() / (mName + ".json")),
+      mData(std::make_unique<nlohmann::ordered_json>()) {
     static const bool registered = std::atexit(writeAllAtExit) == 0;
     (void)registered;
     livingStores().insert(this);
@@ -82,12 +86,12 @@ SharedObject::~SharedObject() {
 }
 
 void SharedObject::load() {
-    mData = nlohmann::ordered_json::object();
+    *mData = nlohmann::ordered_json::object();
     auto text = Files::readText(mPath);
     if (!text) return;
     auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (parsed.is_object()) {
-        mData = std::move(parsed);
+        *mData = std::move(parsed);
         return;
     }
     // Keep the broken file for inspection rather than overwrite it later.
@@ -97,25 +101,25 @@ void SharedObject::load() {
 }
 
 nlohmann::ordered_json SharedObject::get(const std::string& key) const {
-    auto found = mData.find(key);
-    return found == mData.end() ? nlohmann::ordered_json() : *found;
+    auto found = mData->find(key);
+    return found == mData->end() ? nlohmann::ordered_json() : *found;
 }
 
 bool SharedObject::has(const std::string& key) const {
-    return mData.contains(key);
+    return mData->contains(key);
 }
 
 void SharedObject::set(const std::string& key, nlohmann::ordered_json value) {
-    mData[key] = std::move(value);
+    (*mData)[key] = std::move(value);
     changed();
 }
 
 void SharedObject::remove(const std::string& key) {
-    if (mData.erase(key) > 0) changed();
+    if (mData->erase(key) > 0) changed();
 }
 
 void SharedObject::clear() {
-    mData = nlohmann::ordered_json::object();
+    *mData = nlohmann::ordered_json::object();
     mChanged = false;
     cancelScheduledWrite();
     std::error_code ec;
@@ -175,13 +179,13 @@ bool SharedObject::write() {
     if (mBeforeWrite) mBeforeWrite();
     mWriting = false;
     cancelScheduledWrite();
-    if (mData.empty()) {
+    if (mData->empty()) {
         mChanged = false;
         std::error_code ec;
         fs::remove(mPath, ec);
         return true;
     }
-    const bool written = Files::writeAtomic(mPath, mData.dump());
+    const bool written = Files::writeAtomic(mPath, mData->dump());
     mChanged = !written;  // tried again with the next write
     if (!written) trace("Local store \"" + mName + "\" could not be written");
     return written;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace platform {
 
@@ -34,7 +34,7 @@ public:
     static bool preventBackup;
 
     const std::string& name() const { return mName; }
-    const nlohmann::ordered_json& data() const { return mData; }
+    const nlohmann::ordered_json& data() const { return *mData; }
 
     // The value of a key; null when the key is missing.
     nlohmann::ordered_json get(const std::string& key) const;
@@ -73,7 +73,7 @@ private:
 
     std::string mName;
     std::filesystem::path mPath;
-    nlohmann::ordered_json mData;
+    std::unique_ptr<nlohmann::ordered_json> mData;
     double mWriteDelay = 0;
     bool mChanged = false;
     bool mWriting = false;

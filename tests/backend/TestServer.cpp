@@ -1,5 +1,7 @@
 #include "tests/backend/TestServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <httplib.h>
 #include <zlib.h>
 
