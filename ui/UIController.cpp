@@ -28,7 +28,9 @@ std::shared_ptr<UIScreen> UIController::getScreen(const std::string& name) const
     return it == mScreens.end() ? nullptr : it->second;
 }
 
-void UIController::showScreen(const std::string& name) {
+void UIController::showScreen(const std::string& screenName) {
+    // A copy: the name may be one of the controller's own fields.
+    const std::string name = screenName;
     if (mCurrentScreen.empty()) {
         addChild(mOverlay);
         mParent->addChild(shared_from_this());

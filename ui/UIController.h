@@ -32,7 +32,7 @@ public:
     // Hides the current screen (or puts the controller into its parent) and
     // shows the named one; an unknown name throws platform::Error after the
     // current screen is gone, leaving both names as they were.
-    void showScreen(const std::string& name);
+    void showScreen(const std::string& screenName);
     // Throws platform::Error while no screen was shown before.
     void showLastScreen();
     // Takes the current screen, the overlay and the controller away without
