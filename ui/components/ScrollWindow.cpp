@@ -6,6 +6,8 @@
 #include "engine/render/display/Quad.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/animation/Tween.h"
+#include "engine/scene/events/Event.h"
+#include "engine/scene/events/EventDispatcher.h"
 #include "engine/scene/events/Touch.h"
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/events/TouchPhase.h"
@@ -16,11 +18,17 @@ namespace ui::components {
 
 using engine::events::TouchPhase;
 
-struct ScrollWindow::Driver : engine::animation::IAnimatable {
+// An event dispatcher, so that the window can leave the juggler with
+// "removeFromJuggler" without knowing whether the juggler still exists.
+struct ScrollWindow::Driver : engine::events::EventDispatcher, engine::animation::IAnimatable {
     ScrollWindow* window;
     explicit Driver(ScrollWindow* w) : window(w) {}
     void advanceTime(double time) override {
         if (window) window->advanceTime(time);
+    }
+    void leave() {
+        window = nullptr;
+        dispatchEventWith(engine::events::Event::REMOVE_FROM_JUGGLER);
     }
 };
 
@@ -59,10 +67,9 @@ ScrollWindow::ScrollWindow(engine::animation::Juggler& juggler, engine::utils::A
 }
 
 ScrollWindow::~ScrollWindow() {
-    if (mDriver) {
-        mDriver->window = nullptr;
-        if (mJuggler) mJuggler->remove(mDriver.get());
-    }
+    if (mDriver) mDriver->leave();
+    if (mScrollbarFade)
+        mScrollbarFade->dispatchEventWith(engine::events::Event::REMOVE_FROM_JUGGLER);
 }
 
 void ScrollWindow::scrollTo(double y) {
@@ -164,11 +171,9 @@ void ScrollWindow::dispose() {
     mBGPanel->dispose();
     mContentContainer->dispose();
     mScrollbar->dispose();
-    if (mJuggler) {
-        if (mDriver) mJuggler->remove(mDriver.get());
-        if (mScrollbarFade) mJuggler->remove(mScrollbarFade.get());
-    }
-    if (mDriver) mDriver->window = nullptr;
+    if (mDriver) mDriver->leave();
+    if (mScrollbarFade)
+        mScrollbarFade->dispatchEventWith(engine::events::Event::REMOVE_FROM_JUGGLER);
     mJuggler = nullptr;
     Sprite::dispose();
 }

@@ -211,3 +211,24 @@ TEST_F(ScrollWindowTest, DisposeKeepsTheContentAndLeavesTheJuggler) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScrollWindowTest, ReleasedWithoutDisposeLeavesTheJugglerEitherWay) {
+    // The window goes first: the juggler advances without it.
+    auto juggler = std::make_unique<engine::animation::Juggler>();
+    auto tall = std::make_shared<engine::display::Quad>(100, 1000);
+    auto first = std::make_shared<ScrollWindow>(*juggler, assets(), 0, 266, tall);
+    first->scrollTo(50);  // the scrollbar's fade joins the juggler too
+    first.reset();
+    juggler->advanceTime(0.1);
+    EXPECT_EQ(tall->y(), -50);
+
+    // The juggler goes first: the window's release touches nothing of it.
+    auto second = std::make_shared<ScrollWindow>(*juggler, assets(), 0, 266, tall);
+    second->scrollTo(10);
+    juggler.reset();
+    second.reset();
+}
+
+}  // namespace
