@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Trace.h"

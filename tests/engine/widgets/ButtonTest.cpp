@@ -4,13 +4,13 @@
 #include <string>
 
 #include "engine/render/display/Image.h"
-#include "engine/scene/display/Button.h"
-#include "engine/scene/display/ButtonState.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "engine/scene/events/TouchPhase.h"
 #include "engine/scene/events/TouchProcessor.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/ButtonState.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
 #include "platform/Mouse.h"

@@ -1,6 +1,6 @@
-#include "engine/scene/display/ButtonState.h"
+#include "engine/widgets/ButtonState.h"
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace engine::display {
 

@@ -1,8 +1,8 @@
-#include "engine/render/utils/MatrixUtil.h"
+#include "engine/scene/utils/MatrixUtil.h"
 
 #include <cmath>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace engine::utils {
 

@@ -1,4 +1,4 @@
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,12 +6,12 @@
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/render/display/Image.h"
-#include "engine/scene/display/ButtonState.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/events/TouchPhase.h"
+#include "engine/widgets/ButtonState.h"
 #include "platform/Errors.h"
 #include "platform/Mouse.h"
 

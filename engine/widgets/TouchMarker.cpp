@@ -1,11 +1,11 @@
-#include "engine/scene/events/TouchMarker.h"
+#include "engine/widgets/TouchMarker.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "engine/assets/textures/EngineAccess.h"
 #include "engine/assets/textures/Texture.h"
+#include "engine/render/core/Engine.h"
 #include "engine/render/display/Image.h"
 #include "platform/display/BitmapData.h"
 
@@ -79,7 +79,7 @@ void TouchMarker::moveCenter(double x, double y) {
 }
 
 std::shared_ptr<textures::Texture> TouchMarker::createTexture() {
-    const double scale = textures::EngineAccess::contentScaleFactor();
+    const double scale = core::Engine::currentContentScaleFactor();
     const double radius = 12 * scale;
     const double thickness = 1.5 * scale;
     const int size = static_cast<int32_t>(32 * scale);
