@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
+#include "platform/store/OutsideJson.h"
 
 namespace platform {
 
@@ -53,7 +54,12 @@ bool SharedObject::isValidName(const std::string& name) {
 }
 
 fs::path SharedObject::directory() {
-    return Files::storageDirectory() / "stores";
+    const fs::path dir = Files::storageDirectory() / "stores";
+    // The first use of a folder in the process: temporary files left there
+    // are of writes that a crash interrupted.
+    static std::set<fs::path> cleaned;
+    if (cleaned.insert(dir).second) Files::removeStaleTemporaries(dir);
+    return dir;
 }
 
 std::shared_ptr<SharedObject> SharedObject::getLocal(const std::string& name) {
@@ -89,10 +95,14 @@ void SharedObject::load() {
     *mData = nlohmann::ordered_json::object();
     auto text = Files::readText(mPath);
     if (!text) return;
-    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (parsed.is_object()) {
-        *mData = std::move(parsed);
-        return;
+    try {
+        auto parsed = parseOutsideJson(*text);
+        if (parsed.is_object()) {
+            *mData = std::move(parsed);
+            return;
+        }
+    } catch (const Error&) {
+        // Not JSON, or nested too deeply: set aside below.
     }
     // Keep the broken file for inspection rather than overwrite it later.
     std::error_code ec;
