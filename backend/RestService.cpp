@@ -18,6 +18,7 @@
 #include "backend/utils/Url.h"
 #include "backend/utils/Values.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/net/HttpLoader.h"
@@ -79,7 +80,8 @@ int readStatus(const Json& envelope) {
     if (status.is_string()) {
         static const std::regex decimal(R"(\s*[+-]?\d{1,9}\s*)");
         const std::string text = status.get<std::string>();
-        if (std::regex_match(text, decimal)) return std::stoi(text);
+        if (std::regex_match(text, decimal))
+            if (auto value = platform::exactInt32(platform::parseNumber(text))) return *value;
     }
     throw platform::Error("Invalid status");
 }

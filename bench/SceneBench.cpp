@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/display/DisplayObjectContainer.h"
+#include "engine/scene/utils/MatrixUtil.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/core/Engine.h"
-#include "engine/scene/display/Sprite.h"
+#include "engine/render/utils/SystemUtil.h"
+#include "game/app/Delvaroon.h"
 #include "platform/Runner.h"
 
 int main(int argc, char** argv) {
@@ -21,18 +21,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     platform::Runner runner(*options);
-    std::unique_ptr<engine::core::Engine> engine;
-    const int code = runner.run([&engine](platform::NativeStage& stage) {
+    std::unique_ptr<delvaroon::Delvaroon> application;
+    const int code = runner.run([&](platform::NativeStage& stage) {
         stage.setColor(0x000000);
-        engine::core::Engine::multitouchEnabled(false);
-        engine::core::Engine::handleLostContext(true);
-        // The game's root takes this place once it exists; until then the
-        // engine runs its real frame loop over an empty tree.
-        engine = std::make_unique<engine::core::Engine>(
-            engine::core::RootClass::of<engine::display::Sprite>("Sprite"), &stage, std::nullopt,
-            nullptr, "auto", std::string("auto"));
-        engine->start();
+        application = std::make_unique<delvaroon::Delvaroon>(
+            stage, delvaroon::Delvaroon::Options{engine::utils::SystemUtil::platform(),
+                                                 options->stage.headless});
     });
-    if (engine) engine->dispose();
+    application.reset();
     return code;
 }

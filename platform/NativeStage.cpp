@@ -1,5 +1,7 @@
 #include "platform/NativeStage.h"
 
+#include "platform/display/NativeDisplayObject.h"
+
 #include "platform/Gl.h"
 
 #include <SDL.h>
@@ -78,6 +80,8 @@ uint32_t toCharCode(SDL_Keycode key, bool shift) {
 
 }  // namespace
 
+NativeStage::NativeStage() = default;
+
 NativeStage::~NativeStage() {
     close();
 }
@@ -128,8 +132,14 @@ bool NativeStage::open(const StageOptions& options) {
     return true;
 }
 
+NativeSprite& NativeStage::displayList() {
+    if (!mDisplayList) mDisplayList = std::make_shared<NativeSprite>();
+    return *mDisplayList;
+}
+
 void NativeStage::close() {
     if (!mWindow) return;
+    mPainter.reset();  // its GL objects go while the context is current
     SDL_GL_DeleteContext(mContext);
     SDL_DestroyWindow(mWindow);
     mContext = nullptr;
@@ -220,6 +230,10 @@ void NativeStage::translate(const SDL_Event& event) {
             out.keyCode = toKeyCode(event.key.keysym.sym);
             out.charCode = toCharCode(event.key.keysym.sym, out.shiftKey);
             break;
+        case SDL_TEXTINPUT:
+            out.type = NativeEventType::TEXT_INPUT;
+            out.text = event.text.text;
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -246,8 +260,30 @@ void NativeStage::translate(const SDL_Event& event) {
     mQueue.push_back(std::move(out));
 }
 
+void NativeStage::startTextInput() {
+    if (mWindow) SDL_StartTextInput();
+}
+
+void NativeStage::stopTextInput() {
+    if (mWindow) SDL_StopTextInput();
+}
+
+std::string NativeStage::clipboardText() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return {};
+    char* text = SDL_GetClipboardText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
+}
+
 void NativeStage::present() {
     if (!mWindow) return;
+    if (mDisplayList && mDisplayList->numChildren() > 0) {
+        if (!mPainter) mPainter = std::make_unique<NativeDisplayPainter>();
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(mWindow, &width, &height);
+        mPainter->paint(*mDisplayList, width, height);
+    }
     if (mCaptureRequested) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         mCapture = readPixels();

@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Png.h"
 
 struct SDL_Window;
+
+namespace platform {
+class NativeSprite;
+class NativeDisplayPainter;
+}
 union SDL_Event;
 
 namespace platform {
@@ -23,6 +29,8 @@ inline constexpr const char* MOUSE_UP = "mouseUp";
 inline constexpr const char* MOUSE_LEAVE = "mouseLeave";
 inline constexpr const char* KEY_DOWN = "keyDown";
 inline constexpr const char* KEY_UP = "keyUp";
+// Typed text (the keyboard's characters after layout and composition).
+inline constexpr const char* TEXT_INPUT = "textInput";
 inline constexpr const char* ACTIVATE = "activate";
 inline constexpr const char* DEACTIVATE = "deactivate";
 }  // namespace NativeEventType
@@ -45,6 +53,7 @@ struct NativeEvent {
     bool ctrlKey = false;
     bool shiftKey = false;
     bool altKey = false;
+    std::string text;  // text input: the typed characters, UTF-8
 };
 
 struct StageOptions {
@@ -60,7 +69,7 @@ class NativeStage {
 public:
     using Listener = std::function<void(const NativeEvent&)>;
 
-    NativeStage() = default;
+    NativeStage();
     ~NativeStage();
     NativeStage(const NativeStage&) = delete;
     NativeStage& operator=(const NativeStage&) = delete;
@@ -83,7 +92,12 @@ public:
     uint32_t color() const { return mColor; }
     void setColor(uint32_t rgb) { mColor = rgb; }
     bool quitRequested() const { return mQuitRequested; }
-    void requestQuit() { mQuitRequested = true; }
+    // Ends the main loop after this frame; the process exits with the code.
+    void requestQuit(int exitCode = 0) {
+        mQuitRequested = true;
+        if (exitCode != 0) mExitCode = exitCode;
+    }
+    int exitCode() const { return mExitCode; }
 
     // Listeners with higher priority hear an event first; equal priorities
     // in the order they were added. Answers a token for removal.
@@ -95,6 +109,12 @@ public:
     void post(NativeEvent event);
     void pumpEvents();
     void dispatch(const NativeEvent& event);
+
+    // Typed text arrives as "textInput" events while text input is on.
+    void startTextInput();
+    void stopTextInput();
+    // The system clipboard's text (empty when there is none).
+    static std::string clipboardText();
 
     // Shows the back buffer. When a capture was requested, the frame is read
     // back first.
@@ -111,6 +131,10 @@ public:
     void clearToColor() const;
 
     SDL_Window* window() const { return mWindow; }
+
+    // The platform's own display list, drawn in window pixels over whatever
+    // the frame holds when it is presented (the loading image and bar).
+    NativeSprite& displayList();
 
 private:
     struct Entry {
@@ -129,6 +153,7 @@ private:
     double mFrameRate = 60.0;
     uint32_t mColor = 0x000000;
     bool mQuitRequested = false;
+    int mExitCode = 0;
     bool mMouseDown = false;
     bool mCaptureRequested = false;
     uint64_t mPresentCount = 0;
@@ -136,6 +161,8 @@ private:
     std::vector<Entry> mListeners;
     int mNextToken = 1;
     std::deque<NativeEvent> mQueue;
+    std::shared_ptr<NativeSprite> mDisplayList;
+    std::unique_ptr<NativeDisplayPainter> mPainter;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/net/HttpLoader.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
+#include "platform/UncaughtErrors.h"
 
 namespace platform {
 
@@ -126,7 +127,11 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
         }
     }
 
-    int code = 0;
+    // A run that was ended early still leaves its last picture: one more
+    // frame, captured.
+    if (!mOptions.screenshot.empty() && !mStage.hasCapture() && mStage.isOpen()) frame(true);
+
+    int code = mStage.exitCode();
     if (!mOptions.screenshot.empty()) {
         if (!mStage.hasCapture()) {
             trace("Runner: no frame was drawn, no screenshot written");
@@ -142,16 +147,27 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
 }
 
 void Runner::frame(bool last) {
-    mStage.pumpEvents();
-    runDueTimers();
-    SoundMixer::dispatchCompletions();
-    pumpHttp();
+    // An error that nobody caught stops the step it came from, is reported,
+    // and the program goes on with the next step.
+    const auto guarded = [](const auto& step) {
+        try {
+            step();
+        } catch (...) {
+            UncaughtErrorEvents::reportCurrent();
+        }
+    };
+    guarded([this] { mStage.pumpEvents(); });
+    guarded([] { runDueTimers(); });
+    guarded([] { SoundMixer::dispatchCompletions(); });
+    guarded([] { pumpHttp(); });
     const bool capture = last && !mOptions.screenshot.empty();
     if (capture) mStage.requestCapture();
     const uint64_t mark = mStage.presentCount();
-    NativeEvent enterFrame;
-    enterFrame.type = NativeEventType::ENTER_FRAME;
-    mStage.dispatch(enterFrame);
+    guarded([this] {
+        NativeEvent enterFrame;
+        enterFrame.type = NativeEventType::ENTER_FRAME;
+        mStage.dispatch(enterFrame);
+    });
     if (!mStage.presentedSince(mark)) {
         mStage.clearToColor();
         mStage.present();

@@ -5,21 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Numbers.h"
+
 namespace backend::utils {
-
-namespace {
-
-// A whole number within the 32-bit range, else empty. The one place where a
-// number from outside becomes an integer (to be the platform's exact 32-bit
-// conversion once the platform offers one).
-std::optional<int32_t> exactInt32(double value) {
-    if (!std::isfinite(value) || std::trunc(value) != value) return std::nullopt;
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
 
 std::optional<double> jsonNumber(const Json& value) {
     if (!value.is_number()) return std::nullopt;
@@ -39,7 +27,7 @@ std::optional<int32_t> jsonInt32(const Json& value) {
             return std::nullopt;
         return static_cast<int32_t>(n);
     }
-    if (auto number = jsonNumber(value)) return exactInt32(*number);
+    if (auto number = jsonNumber(value)) return platform::exactInt32(*number);
     return std::nullopt;
 }
 

@@ -8,8 +8,9 @@
 namespace backend::utils {
 
 // Numbers read from outside JSON (service answers, local stores) go through
-// these checked conversions, never through a plain cast: a value that does
-// not fit gives nothing, and the caller treats the document as malformed.
+// these checked conversions (built on the platform's number conversions),
+// never through a plain cast: a value that does not fit gives nothing, and
+// the caller treats the document as malformed.
 
 // Any JSON number, as a double (large integers rounded); empty for others.
 std::optional<double> jsonNumber(const Json& value);

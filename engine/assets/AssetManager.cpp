@@ -10,9 +10,9 @@
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/AtfData.h"
 #include "engine/assets/textures/ConcreteTexture.h"
-#include "engine/assets/textures/EngineAccess.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/assets/textures/TextureAtlas.h"
+#include "engine/render/core/Engine.h"
 #include "engine/render/utils/SystemUtil.h"
 #include "platform/Errors.h"
 #include "platform/Timers.h"
@@ -454,7 +454,7 @@ void AssetManager::loadQueue(const ProgressCallback& onProgress) {
         onProgress(1.0);
         return;
     }
-    if (!textures::EngineAccess::hasEngine() || !textures::EngineAccess::context())
+    if (!core::Engine::running() || !core::Engine::currentContext())
         throw platform::Error("The Engine instance needs to be ready before assets can be loaded.");
 
     auto run = std::make_shared<Run>();
@@ -724,9 +724,8 @@ void AssetManager::process(const std::shared_ptr<Entry>& entry, std::any asset) 
         return;
     }
 
-    auto context = textures::EngineAccess::context();
-    if (textures::EngineAccess::handleLostContext() && context &&
-        context->driverInfo() == "Disposed") {
+    auto context = core::Engine::currentContext();
+    if (core::Engine::handleLostContext() && context && context->driverInfo() == "Disposed") {
         log("Context lost while processing assets, retrying ...");
         const std::weak_ptr<bool> alive = mAlive;
         platform::setTimeout(

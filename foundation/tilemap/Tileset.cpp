@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/assets/textures/EngineAccess.h"
+#include "engine/render/core/Engine.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/utils/Numbers.h"
 #include "platform/Errors.h"
@@ -18,8 +18,7 @@ Tileset::Tileset(const std::string& tilesetImageID, const std::string& tilesetDa
 
 void Tileset::setupTilesExtruded(const std::string& tilesetImageID, bool multiResolution) {
     const auto& image = core::AssetManager::getInstance().getBitmapData(tilesetImageID);
-    const int b =
-        pixelFactor(multiResolution, engine::textures::EngineAccess::contentScaleFactor());
+    const int b = pixelFactor(multiResolution, engine::core::Engine::currentContentScaleFactor());
     // The bitmap is not disposed after the upload: the texture re-uploads it
     // when a lost GPU device comes back, and only our reference is dropped.
     auto bitmap = std::make_shared<platform::BitmapData>(extrude(image, b * mTilesize));
@@ -35,7 +34,7 @@ void Tileset::setupTiles(const std::string& tilesetImageID) {
     auto bitmap = std::make_shared<platform::BitmapData>(
         core::AssetManager::getInstance().getBitmapData(tilesetImageID));
     mTilesetTexture = engine::textures::Texture::fromBitmapData(
-        bitmap, false, false, engine::textures::EngineAccess::contentScaleFactor());
+        bitmap, false, false, engine::core::Engine::currentContentScaleFactor());
     mTiles.clear();
     const double s = mTilesize;
     if (s <= 0) return;

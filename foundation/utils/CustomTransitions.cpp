@@ -1,7 +1,7 @@
 #include "foundation/utils/CustomTransitions.h"
 
-#include "engine/render/errors/AbstractClassError.h"
 #include "engine/scene/animation/Transitions.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace kel::utils {
 

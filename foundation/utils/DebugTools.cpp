@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "foundation/utils/FileIO.h"
 #include "platform/Capabilities.h"
 

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace kel::utils {
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/utils/Vector2D.h"
+
 namespace engine::animation {
 class Juggler;
 }
@@ -53,6 +55,14 @@ public:
     virtual void relics(const std::string& value) = 0;
     // Saves the progress when it changed since the last save.
     virtual void savePlayerData() = 0;
+    // Sets every relic's found count to 0 and answers the collection's new
+    // progress text (a reset of the player's progress).
+    virtual std::string resetRelicCollection() = 0;
+    // Whether the fuel-efficiency achievement was earned (refuelling from an
+    // empty tank); the player ship sets it. The defaults keep implementers
+    // that do not need it (world tests) unchanged.
+    virtual bool fuelEfficiency() const { return false; }
+    virtual void fuelEfficiency(bool value) { (void)value; }
 
     // --- messages and notices ---
     // Shows the message (upper case) in the in-game message window for
@@ -68,8 +78,22 @@ public:
     virtual int32_t openGates() const = 0;
     virtual void openGates(int32_t value) = 0;
 
+    // --- what the player ship's relic finder reads ---
+    // The session's nearest relic part in play, or (0, 0) (the default: the
+    // session overrides it).
+    virtual const kel::utils::Vector2D& nearestRelicPosition() { return noPosition(); }
+
     // --- game services ---
     virtual void submitAchievement(const std::string& achievement, double percent) = 0;
+    // Clears every achievement's progress (a reset of the player's progress).
+    virtual void resetAchievements() = 0;
+
+protected:
+    // (0, 0): "none found".
+    static const kel::utils::Vector2D& noPosition() {
+        static const kel::utils::Vector2D none;
+        return none;
+    }
 };
 
 }  // namespace delvaroon

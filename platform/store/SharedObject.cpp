@@ -27,6 +27,12 @@ std::map<std::string, std::weak_ptr<SharedObject>>& openStores() {
     return stores;
 }
 
+bool isLargerThan(const fs::path& path, std::uintmax_t bytes) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return !ec && size > bytes;
+}
+
 // Every living store, for the write at the end of the process. Never
 // destroyed: stores held by static objects outlive every function-local
 // static.
@@ -93,21 +99,26 @@ SharedObject::~SharedObject() {
 
 void SharedObject::load() {
     *mData = nlohmann::ordered_json::object();
-    auto text = Files::readText(mPath);
-    if (!text) return;
-    try {
-        auto parsed = parseOutsideJson(*text);
-        if (parsed.is_object()) {
-            *mData = std::move(parsed);
-            return;
-        }
-    } catch (const Error&) {
-        // Not JSON, or nested too deeply: set aside below.
-    }
-    // Keep the broken file for inspection rather than overwrite it later.
     std::error_code ec;
+    std::string reason;
+    auto text = Files::readText(mPath, MAX_FILE_BYTES, &reason);
+    if (!text && !isLargerThan(mPath, MAX_FILE_BYTES)) return;  // none yet
+    if (text) {
+        try {
+            auto parsed = parseOutsideJson(*text);
+            if (parsed.is_object()) {
+                *mData = std::move(parsed);
+                return;
+            }
+        } catch (const Error&) {
+            // Not JSON, or nested too deeply: set aside below.
+        }
+    }
+    // Keep the broken (or far too large) file for inspection rather than
+    // overwrite it later.
     fs::rename(mPath, fs::path(mPath).concat(".broken"), ec);
-    trace("Local store \"" + mName + "\" was unreadable and starts empty");
+    trace("Local store \"" + mName + "\" was unreadable and starts empty" +
+          (text ? std::string() : " (the file " + reason + ")"));
 }
 
 nlohmann::ordered_json SharedObject::get(const std::string& key) const {

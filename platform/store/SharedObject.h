@@ -35,6 +35,9 @@ public:
     // The runtime's switch that keeps local stores out of device backups. A
     // desktop has no such backups: the value is only kept.
     static bool preventBackup;
+    // A store file larger than this is set aside unread: the service
+    // client's queue and caches hold far less.
+    static constexpr std::uintmax_t MAX_FILE_BYTES = 16u << 20;
 
     const std::string& name() const { return mName; }
     const nlohmann::ordered_json& data() const { return *mData; }

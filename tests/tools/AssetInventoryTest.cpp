@@ -23,10 +23,14 @@
 #include "foundation/core/AssetManager.h"
 #include "foundation/core/Maestro.h"
 #include "foundation/core/SoundObject.h"
+#include "foundation/tilemap/MapCollection.h"
+#include "foundation/tilemap/Tileset.h"
 #include "platform/Files.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
+#include "platform/gpu/FakeContext3D.h"
 #include "platform/media/SoundMixer.h"
+#include "tests/engine/assets/TextureFixtures.h"
 #include "tests/engine/render/RenderFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -547,32 +551,41 @@ TEST(AssetInventory, SoundDirectorLoadsEveryEffectAndMusicPiece) {
     maestro.clearForTesting();
 }
 
-TEST(AssetInventory, RawRegistryLoadsTheEndPictureAndOnlyTheWorldFilesAreMissing) {
+TEST(AssetInventory, RawRegistryLoadsTheEndPictureTheTileSetAndTheMaps) {
     platform::Files::setApplicationDirectory(testsupport::binaryDir());
     kel::core::AssetManager& registry = kel::core::AssetManager::getInstance();
-    // The tile set and the cave maps come with the world; until the asset
-    // folder has them, they must be the only files the registry cannot load.
-    for (const std::string path : {"assets/", "assets/hd/"}) {
-        SCOPED_TRACE(path);
+    // As start-up loads them: the tile image of the chosen folder, the tile
+    // table and the map file; the tile set is then cut at that folder's scale.
+    const struct {
+        std::string path;
+        double contentScale;
+        int width, height;
+    } folders[] = {{"assets/", 1.0, 960, 480}, {"assets/hd/", 2.0, 1920, 960}};
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.path);
         registry.clearForTesting();
-        const std::vector<std::string> worldFiles = {path + "tileset.png", "assets/tileset.txt",
-                                                     "assets/maps.txt"};
-        registry.loadBitmap(path + "tileset.png", "tilesetImage");
+        registry.loadBitmap(folder.path + "tileset.png", "tilesetImage");
         registry.loadBitmap("assets/t_end.png");
         registry.loadText("assets/tileset.txt", "tilesetData");
         registry.loadText("assets/maps.txt", "maps");
         for (int i = 0; i < 100 && !registry.assetsLoaded(); ++i) platform::runDueTimers();
         ASSERT_TRUE(registry.assetsLoaded());
+        EXPECT_EQ(registry.loadErrors(), std::vector<std::string>{});
         auto end = registry.getBitmap("t_end");
         ASSERT_NE(end, nullptr);
         EXPECT_TRUE(end->width > 0 && end->height > 0);
-        for (const std::string& error : registry.loadErrors()) {
-            const auto file = std::find_if(worldFiles.begin(), worldFiles.end(),
-                                           [&](auto& f) { return error.rfind(f + ":", 0) == 0; });
-            ASSERT_NE(file, worldFiles.end()) << "unexpected load error: " << error;
-            EXPECT_FALSE(fs::exists(testsupport::binaryDir() / *file))
-                << *file << " exists but does not load: " << error;
-        }
+        auto image = registry.getBitmap("tilesetImage");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, folder.width);
+        EXPECT_EQ(image->height, folder.height);
+
+        assetstest::TestEngine engine(std::make_shared<platform::gpu::FakeContext3D>("baseline"));
+        engine.mContentScaleFactor = folder.contentScale;
+        kel::tilemap::Tileset tileset("tilesetImage", "tilesetData", 48, true);
+        EXPECT_EQ(tileset.tiles().size(), 200u);
+        EXPECT_EQ(tileset.tileCount(), 200u);
+        kel::tilemap::MapCollection maps(*registry.getString("maps"));
+        EXPECT_FALSE(maps.maps.empty());
     }
     registry.clearForTesting();
 }

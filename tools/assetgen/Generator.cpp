@@ -1,5 +1,10 @@
 #include "tools/assetgen/Generator.h"
 
+#include <fstream>
+
+#include "tools/assetgen/CaveMaps.h"
+#include "tools/assetgen/CaveTiles.h"
+
 namespace assetgen {
 
 Fonts loadFonts(const std::filesystem::path& sourceDir) {
@@ -29,6 +34,19 @@ void generateAssets(const std::filesystem::path& sourceDir, const std::filesyste
     writeImages(assets, fonts);
     writeParticles(assets);
     writeSounds(assets);
+    writeCave(assets);
+}
+
+void writeCave(const std::filesystem::path& assets) {
+    cave::writeTilesetImage(assets / "tileset.png", 1);
+    cave::writeTilesetImage(assets / "hd" / "tileset.png", 2);
+    auto writeText = [](const std::filesystem::path& file, const std::string& text) {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+    };
+    writeText(assets / "tileset.txt", cave::tileTableText());
+    writeText(assets / "maps.txt", cave::mapFileText(cave::composeMaps()));
 }
 
 }  // namespace assetgen

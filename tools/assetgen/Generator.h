@@ -25,6 +25,9 @@ void writeParticles(const std::filesystem::path& assets);
 // soundfx/*.wav and music/*.wav.
 void writeSounds(const std::filesystem::path& assets);
 
+// The cave: tileset.png at both scales, the tile table and the map file.
+void writeCave(const std::filesystem::path& assets);
+
 // Writes the whole asset folder. Every run writes the same bytes.
 void generateAssets(const std::filesystem::path& sourceDir, const std::filesystem::path& assets);
 

@@ -4,7 +4,7 @@
 
 #include "engine/assets/textures/ConcreteTexture.h"
 #include "engine/assets/textures/Texture.h"
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "platform/Errors.h"
 
 namespace engine::text {

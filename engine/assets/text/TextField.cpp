@@ -7,8 +7,8 @@
 
 #include "engine/assets/text/BitmapFont.h"
 #include "engine/assets/textures/ConcreteTexture.h"
-#include "engine/assets/textures/EngineAccess.h"
 #include "engine/assets/textures/Texture.h"
+#include "engine/render/core/Engine.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
 #include "engine/render/display/QuadBatch.h"
@@ -78,7 +78,7 @@ void TextField::createRenderedContents() {
     }
     if (!mTextBounds) mTextBounds.emplace();
 
-    double scale = textures::EngineAccess::contentScaleFactor();
+    double scale = core::Engine::currentContentScaleFactor();
     auto bitmap = renderText(scale, *mTextBounds);
     const std::string format = sDefaultTextureFormat;
     const int32_t maxSize = textures::Texture::maxSize();
@@ -473,7 +473,7 @@ void TextField::defaultTextureFormat(const std::string& value) {
 }
 
 TextField::FontMap& TextField::bitmapFonts() {
-    auto& data = textures::EngineAccess::contextData();
+    auto& data = core::Engine::currentContextData();
     auto it = data.find(BITMAP_FONT_DATA_NAME);
     if (it == data.end())
         it = data.emplace(BITMAP_FONT_DATA_NAME, std::make_shared<FontMap>()).first;

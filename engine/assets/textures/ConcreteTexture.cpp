@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/assets/textures/EngineAccess.h"
-#include "engine/render/errors/MissingContextError.h"
+#include "engine/render/core/Engine.h"
+#include "engine/scene/errors/MissingContextError.h"
 #include "engine/scene/utils/Color.h"
 #include "engine/scene/utils/Functions.h"
 #include "platform/Errors.h"
@@ -39,7 +39,8 @@ ConcreteTexture::ConcreteTexture(std::shared_ptr<platform::gpu::TextureBase> bas
 
 ConcreteTexture::~ConcreteTexture() {
     // The engine must not call back into a texture that is gone.
-    if (mOnRestore) EngineAccess::removeEventListener(CONTEXT3D_CREATE, mContextCreatedListener);
+    if (mOnRestore)
+        core::Engine::removeCurrentEventListener(CONTEXT3D_CREATE, mContextCreatedListener);
     if (mTextureReadyTimer) platform::clearTimeout(mTextureReadyTimer);
 }
 
@@ -128,7 +129,7 @@ void ConcreteTexture::onTextureReady() {
 }
 
 void ConcreteTexture::clear(uint32_t color, double alpha) {
-    auto context = EngineAccess::context();
+    auto context = core::Engine::currentContext();
     if (!context) throw errors::MissingContextError();
     if (mPremultipliedAlpha && alpha < 1.0)
         color = utils::Color::rgb(static_cast<int32_t>(utils::Color::getRed(color) * alpha),
@@ -146,10 +147,10 @@ void ConcreteTexture::clear(uint32_t color, double alpha) {
 }
 
 void ConcreteTexture::onRestore(const platform::Function& value) {
-    EngineAccess::removeEventListener(CONTEXT3D_CREATE, mContextCreatedListener);
-    if (EngineAccess::handleLostContext() && value) {
+    core::Engine::removeCurrentEventListener(CONTEXT3D_CREATE, mContextCreatedListener);
+    if (core::Engine::handleLostContext() && value) {
         mOnRestore = value;
-        EngineAccess::addEventListener(CONTEXT3D_CREATE, mContextCreatedListener);
+        core::Engine::addCurrentEventListener(CONTEXT3D_CREATE, mContextCreatedListener);
     } else {
         mOnRestore = nullptr;
     }
@@ -162,7 +163,7 @@ void ConcreteTexture::onContextCreated() {
 }
 
 void ConcreteTexture::createBase() {
-    auto context = EngineAccess::context();
+    auto context = core::Engine::currentContext();
     if (!context) throw errors::MissingContextError();
     if (mBase && mBase->isRectangle())
         mBase =

@@ -1,12 +1,12 @@
 #include "engine/assets/textures/RenderTexture.h"
 
 #include "engine/assets/textures/ConcreteTexture.h"
-#include "engine/assets/textures/EngineAccess.h"
+#include "engine/render/core/Engine.h"
 #include "engine/render/core/RenderSupport.h"
 #include "engine/render/display/Image.h"
-#include "engine/render/errors/MissingContextError.h"
 #include "engine/render/utils/SystemUtil.h"
 #include "engine/scene/display/DisplayObject.h"
+#include "engine/scene/errors/MissingContextError.h"
 #include "engine/scene/utils/MathUtil.h"
 #include "platform/Errors.h"
 #include "platform/gpu/Context3D.h"
@@ -29,7 +29,7 @@ void restoreCleared(const std::shared_ptr<Texture>& texture) {
 
 std::shared_ptr<Texture> RenderTexture::createActive(int32_t width, int32_t height, double scale,
                                                      const std::string& format, bool repeat) {
-    if (scale <= 0) scale = EngineAccess::contentScaleFactor();
+    if (scale <= 0) scale = core::Engine::currentContentScaleFactor();
     double legalWidth = width, legalHeight = height;
     if (!probeNonPotDimensions()) {
         legalWidth = utils::getNextPowerOfTwo(width * scale) / scale;
@@ -115,8 +115,8 @@ void RenderTexture::render(display::DisplayObject* object, const geom::Matrix* m
 void RenderTexture::renderBundled(const platform::Function& renderBlock,
                                   display::DisplayObject* object, const geom::Matrix* matrix,
                                   double alpha, int32_t antiAliasing) {
-    if (!EngineAccess::context()) throw errors::MissingContextError();
-    if (!EngineAccess::contextValid()) return;
+    if (!core::Engine::currentContext()) throw errors::MissingContextError();
+    if (!core::Engine::currentContextValid()) return;
 
     if (isDoubleBuffered()) {
         std::swap(mActiveTexture, mBufferTexture);
@@ -157,7 +157,7 @@ void RenderTexture::renderBundled(const platform::Function& renderBlock,
 }
 
 void RenderTexture::clear(uint32_t rgb, double alpha) {
-    if (!EngineAccess::contextValid()) return;
+    if (!core::Engine::currentContextValid()) return;
     const auto previousTarget = mSupport->renderTarget();
     mSupport->renderTarget(mActiveTexture);
     core::RenderSupport::clear(rgb, alpha);
@@ -170,13 +170,13 @@ bool RenderTexture::supportsNonPotDimensions() const {
 }
 
 bool RenderTexture::probeNonPotDimensions() {
-    auto& data = EngineAccess::contextData();
+    auto& data = core::Engine::currentContextData();
     if (const auto it = data.find(CONTEXT_POT_SUPPORT_KEY); it != data.end())
         return std::any_cast<bool>(it->second);
 
     bool supported = false;
-    auto context = EngineAccess::context();
-    if (context && EngineAccess::profile() != "baselineConstrained") {
+    auto context = core::Engine::currentContext();
+    if (context && core::Engine::currentProfile() != "baselineConstrained") {
         std::shared_ptr<platform::gpu::TextureBase> texture;
         std::shared_ptr<platform::gpu::VertexBuffer3D> buffer;
         try {

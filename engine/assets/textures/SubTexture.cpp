@@ -2,8 +2,8 @@
 
 #include <numbers>
 
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/render/utils/VertexData.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "engine/scene/utils/RectangleUtil.h"
 #include "platform/Errors.h"
 #include "platform/Trace.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "engine/assets/textures/ConcreteTexture.h"
-#include "engine/assets/textures/EngineAccess.h"
 #include "engine/assets/textures/SubTexture.h"
 #include "engine/assets/textures/TextureOptions.h"
-#include "engine/render/errors/MissingContextError.h"
-#include "engine/render/errors/NotSupportedError.h"
+#include "engine/render/core/Engine.h"
 #include "engine/render/utils/SystemUtil.h"
+#include "engine/scene/errors/MissingContextError.h"
+#include "engine/scene/errors/NotSupportedError.h"
 #include "engine/scene/utils/MathUtil.h"
 #include "platform/Errors.h"
 
@@ -17,7 +17,7 @@ namespace engine::textures {
 namespace {
 
 std::shared_ptr<platform::gpu::Context3D> requireContext() {
-    auto context = EngineAccess::context();
+    auto context = core::Engine::currentContext();
     if (!context) throw errors::MissingContextError();
     return context;
 }
@@ -115,7 +115,7 @@ std::shared_ptr<Texture> Texture::fromBitmapData(const std::shared_ptr<platform:
                                                  const std::string& format, bool repeat) {
     if (!data || data->width() == 0 || data->height() == 0)
         throw platform::ArgumentError("BitmapData must not be null or empty");
-    if (!(scale > 0)) scale = EngineAccess::contentScaleFactor();
+    if (!(scale > 0)) scale = core::Engine::currentContentScaleFactor();
     auto texture = empty(data->width() / scale, data->height() / scale, true, generateMipMaps,
                          optimizeForRenderToTexture, scale, format, repeat);
     auto root = texture->root();
@@ -183,12 +183,12 @@ std::shared_ptr<Texture> Texture::fromColor(double width, double height, uint32_
 std::shared_ptr<Texture> Texture::empty(double width, double height, bool premultipliedAlpha,
                                         bool mipMapping, bool optimizeForRenderToTexture,
                                         double scale, const std::string& format, bool repeat) {
-    if (scale <= 0) scale = EngineAccess::contentScaleFactor();
+    if (scale <= 0) scale = core::Engine::currentContentScaleFactor();
     auto context = requireContext();
     const double origWidth = width * scale;
     const double origHeight = height * scale;
     const bool useRectangle = !mipMapping && !repeat &&
-                              EngineAccess::profile() != "baselineConstrained" &&
+                              core::Engine::currentProfile() != "baselineConstrained" &&
                               format.find("compressed") == std::string::npos;
 
     int32_t actualWidth = 0, actualHeight = 0;
@@ -223,7 +223,8 @@ std::shared_ptr<Texture> Texture::fromTexture(const std::shared_ptr<Texture>& te
 }
 
 int32_t Texture::maxSize() {
-    const std::string profile = EngineAccess::hasEngine() ? EngineAccess::profile() : "baseline";
+    const std::string profile =
+        core::Engine::running() ? core::Engine::currentProfile() : "baseline";
     return profile == "baseline" || profile == "baselineConstrained" ? 2048 : 4096;
 }
 

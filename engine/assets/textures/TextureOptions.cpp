@@ -1,6 +1,6 @@
 #include "engine/assets/textures/TextureOptions.h"
 
-#include "engine/assets/textures/EngineAccess.h"
+#include "engine/render/core/Engine.h"
 
 namespace engine::textures {
 
@@ -12,7 +12,7 @@ TextureOptions TextureOptions::clone() const {
 }
 
 void TextureOptions::scale(double value) {
-    mScale = value > 0 ? value : EngineAccess::contentScaleFactor();
+    mScale = value > 0 ? value : core::Engine::currentContentScaleFactor();
 }
 
 }  // namespace engine::textures

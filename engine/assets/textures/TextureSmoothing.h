@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace engine::textures {
 

@@ -4,15 +4,14 @@
 
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/text/TextFieldAutoSize.h"
-#include "engine/assets/textures/EngineAccess.h"
 #include "engine/render/core/RenderSupport.h"
 #include "engine/render/core/StatsDisplay.h"
 #include "engine/render/display/Quad.h"
-#include "engine/render/errors/MissingContextError.h"
 #include "engine/render/utils/SystemUtil.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/display/Stage.h"
+#include "engine/scene/errors/MissingContextError.h"
 #include "engine/scene/events/KeyboardEvent.h"
 #include "engine/scene/events/ResizeEvent.h"
 #include "engine/scene/events/TouchProcessor.h"
@@ -38,28 +37,6 @@ namespace {
 
 constexpr const char* kAutoProfiles[] = {"standardExtended", "standard", "standardConstrained",
                                          "baselineExtended", "baseline", "baselineConstrained"};
-
-// Textures and text reach the engine through these hooks; they follow
-// whichever engine is current.
-void installTextureHooks() {
-    textures::EngineAccess::Hooks hooks;
-    hooks.context = [] { return Engine::currentContext(); };
-    hooks.profile = [] { return Engine::current() ? Engine::current()->profile() : std::string(); };
-    hooks.contentScaleFactor = [] { return Engine::currentContentScaleFactor(); };
-    hooks.handleLostContext = [] { return Engine::handleLostContext(); };
-    hooks.contextValid = [] { return Engine::current() && Engine::current()->contextValid(); };
-    hooks.addEventListener = [](const std::string& type, const platform::Function& listener) {
-        if (Engine::current()) Engine::current()->addEventListener(type, listener);
-    };
-    hooks.removeEventListener = [](const std::string& type, const platform::Function& listener) {
-        if (Engine::current()) Engine::current()->removeEventListener(type, listener);
-    };
-    hooks.contextData = []() -> std::map<std::string, std::any>& {
-        if (!Engine::current()) throw errors::MissingContextError();
-        return Engine::current()->contextData();
-    };
-    textures::EngineAccess::install(std::move(hooks));
-}
 
 double nowSeconds() {
     return platform::Clock::now() / 1000.0;
@@ -90,7 +67,6 @@ Engine::Engine(RootClass rootClass, platform::NativeStage* stage,
     utils::SystemUtil::initialize();
     sAll.push_back(this);
     makeCurrent();
-    installTextureHooks();
 
     mRootClass = std::move(rootClass);
     mViewPort = *viewPort;
@@ -438,7 +414,6 @@ void Engine::dispose() {
     if (sCurrent == this) sCurrent = nullptr;
     if (mContext && !mShareContext) mContext->dispose(false);
     std::erase(sAll, this);
-    if (sAll.empty()) textures::EngineAccess::uninstall();
     *mAlive = false;
 }
 
@@ -551,8 +526,66 @@ std::vector<std::string> Engine::touchEventTypes() const {
     return types;
 }
 
+namespace {
+std::optional<Engine::StandIn>& standInSlot() {
+    static std::optional<Engine::StandIn> slot;
+    return slot;
+}
+// The stand-in answers only while no engine is current.
+const Engine::StandIn* activeStandIn() {
+    return !Engine::current() && standInSlot() ? &*standInSlot() : nullptr;
+}
+}  // namespace
+
+void Engine::standIn(std::optional<StandIn> value) {
+    standInSlot() = std::move(value);
+}
+
 std::shared_ptr<platform::gpu::Context3D> Engine::currentContext() {
-    return sCurrent ? sCurrent->mContext : nullptr;
+    if (sCurrent) return sCurrent->mContext;
+    const StandIn* s = activeStandIn();
+    return s && s->context ? s->context() : nullptr;
+}
+
+bool Engine::running() {
+    return !sAll.empty() || standInSlot().has_value();
+}
+
+std::string Engine::currentProfile() {
+    if (sCurrent) return sCurrent->mProfile;
+    const StandIn* s = activeStandIn();
+    if (s && s->profile) return s->profile();
+    return sAll.empty() ? "baseline" : "";
+}
+
+bool Engine::currentContextValid() {
+    if (sCurrent) return sCurrent->contextValid();
+    auto context = currentContext();
+    return context && !context->isDisposed();
+}
+
+Engine::ContextData& Engine::currentContextData() {
+    if (sCurrent) return sCurrent->contextData();
+    const StandIn* s = activeStandIn();
+    if (!s || !s->contextData) throw errors::MissingContextError();
+    return s->contextData();
+}
+
+void Engine::addCurrentEventListener(const std::string& type, const platform::Function& listener) {
+    if (sCurrent) {
+        sCurrent->addEventListener(type, listener);
+    } else if (const StandIn* s = activeStandIn(); s && s->addEventListener) {
+        s->addEventListener(type, listener);
+    }
+}
+
+void Engine::removeCurrentEventListener(const std::string& type,
+                                        const platform::Function& listener) {
+    if (sCurrent) {
+        sCurrent->removeEventListener(type, listener);
+    } else if (const StandIn* s = activeStandIn(); s && s->removeEventListener) {
+        s->removeEventListener(type, listener);
+    }
 }
 
 animation::Juggler* Engine::currentJuggler() {
@@ -560,7 +593,9 @@ animation::Juggler* Engine::currentJuggler() {
 }
 
 double Engine::currentContentScaleFactor() {
-    return sCurrent ? sCurrent->contentScaleFactor() : 1.0;
+    if (sCurrent) return sCurrent->contentScaleFactor();
+    const StandIn* s = activeStandIn();
+    return s && s->contentScaleFactor ? s->contentScaleFactor() : 1.0;
 }
 
 void Engine::multitouchEnabled(bool value) {

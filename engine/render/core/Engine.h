@@ -166,6 +166,29 @@ public:
     static void multitouchEnabled(bool value);
     static bool handleLostContext() { return sHandleLostContext; }
     static void handleLostContext(bool value);
+    // With the accessors above, the one way from textures, text, the asset
+    // queue, particles and the foundation to the running engine.
+    static bool running();  // an engine (or a test's stand-in) exists
+    static std::string currentProfile();
+    static bool currentContextValid();
+    static ContextData& currentContextData();  // throws MissingContextError without one
+    static void addCurrentEventListener(const std::string& type,
+                                        const platform::Function& listener);
+    static void removeCurrentEventListener(const std::string& type,
+                                           const platform::Function& listener);
+
+    // Unit tests of textures and text stand in for the engine object over a
+    // recording context: while no engine exists, the statics above answer
+    // from the stand-in.
+    struct StandIn {
+        std::function<std::shared_ptr<platform::gpu::Context3D>()> context;
+        std::function<std::string()> profile;
+        std::function<double()> contentScaleFactor;
+        std::function<void(const std::string&, const platform::Function&)> addEventListener;
+        std::function<void(const std::string&, const platform::Function&)> removeEventListener;
+        std::function<ContextData&()> contextData;
+    };
+    static void standIn(std::optional<StandIn> value);
 
     // --- internal steps, open for subclasses and tests ---
     virtual void updateViewPort(bool forceUpdate = false);

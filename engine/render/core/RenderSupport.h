@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/render/utils/ShaderAssembler.h"
 #include "engine/scene/geom/Matrix.h"
 #include "engine/scene/geom/Matrix3D.h"
 #include "engine/scene/geom/Point.h"
 #include "engine/scene/geom/Rectangle.h"
 #include "engine/scene/geom/Vector3D.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Object.h"
 
 namespace platform::gpu {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace engine::display {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "platform/Function.h"
 
 namespace engine::utils {

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/utils/MathUtil.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 
 namespace engine::utils {

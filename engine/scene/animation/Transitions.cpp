@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace engine::animation {
 

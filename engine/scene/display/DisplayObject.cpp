@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/render/errors/AbstractMethodError.h"
 #include "engine/render/filters/FragmentFilter.h"
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/display/DisplayObjectContainer.h"
 #include "engine/scene/display/Stage.h"
+#include "engine/scene/errors/AbstractMethodError.h"
 #include "engine/scene/utils/MathUtil.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 
 namespace engine::display {

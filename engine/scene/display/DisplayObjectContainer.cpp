@@ -5,7 +5,7 @@
 
 #include "engine/render/core/RenderSupport.h"
 #include "engine/render/filters/FragmentFilter.h"
-#include "engine/render/utils/MatrixUtil.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 
 namespace engine::display {

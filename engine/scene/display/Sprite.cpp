@@ -4,8 +4,8 @@
 
 #include "engine/render/core/RenderSupport.h"
 #include "engine/render/display/QuadBatch.h"
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/display/Stage.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "engine/scene/utils/RectangleUtil.h"
 
 namespace engine::display {

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/render/core/RenderSupport.h"
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "engine/scene/utils/MathUtil.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 
 namespace engine::display {

@@ -1,6 +1,6 @@
 #include "engine/scene/events/TouchPhase.h"
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace engine::events {
 

@@ -5,8 +5,8 @@
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/KeyboardEvent.h"
 #include "engine/scene/events/TouchEvent.h"
-#include "engine/scene/events/TouchMarker.h"
 #include "engine/scene/events/TouchPhase.h"
+#include "engine/widgets/TouchMarker.h"
 #include "platform/NativeApplication.h"
 
 namespace engine::events {

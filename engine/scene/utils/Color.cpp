@@ -1,6 +1,6 @@
 #include "engine/scene/utils/Color.h"
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace engine::utils {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/render/errors/AbstractClassError.h"
-#include "engine/render/utils/MatrixUtil.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "engine/scene/utils/Align.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 
 namespace engine::utils {

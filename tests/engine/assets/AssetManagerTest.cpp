@@ -17,9 +17,9 @@
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/XmlFile.h"
-#include "platform/media/Sound.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/EmbeddedAssetClass.h"
+#include "platform/media/Sound.h"
 #include "platform/net/URLRequest.h"
 #include "tests/support/TestSupport.h"
 
@@ -229,7 +229,7 @@ TEST_F(AssetQueueTest, StartAndCancelRules) {
     queue.manual = true;
     for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}) queue.enqueue(name);
     {
-        engine::textures::EngineAccess::uninstall();
+        engine::core::Engine::standIn(std::nullopt);
         try {
             queue.loadQueue([](double) {});
             FAIL() << "no error";

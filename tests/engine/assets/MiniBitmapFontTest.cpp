@@ -5,8 +5,8 @@
 #include "engine/assets/text/BitmapFont.h"
 #include "engine/assets/text/MiniBitmapFont.h"
 #include "engine/render/display/Image.h"
-#include "engine/render/errors/AbstractClassError.h"
 #include "engine/scene/display/Sprite.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "platform/Trace.h"
 #include "tests/engine/assets/TextureFixtures.h"
 

@@ -6,8 +6,8 @@
 #include "engine/assets/textures/RenderTexture.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
-#include "engine/render/errors/MissingContextError.h"
 #include "engine/render/utils/SystemUtil.h"
+#include "engine/scene/errors/MissingContextError.h"
 #include "tests/engine/render/RenderFixtures.h"
 
 using engine::display::Image;

@@ -7,34 +7,35 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/textures/EngineAccess.h"
+#include "engine/render/core/Engine.h"
 #include "engine/scene/events/EventDispatcher.h"
 #include "platform/gpu/FakeContext3D.h"
 
 namespace assetstest {
 
-// Stands in for the engine object: a context, a profile, a content scale
-// factor and the "context3DCreate" announcement, installed as the textures'
-// view of the engine for the life of the fixture.
+// Stands in for the engine object for the life of the fixture: a context, a
+// profile, a content scale factor and the "context3DCreate" announcement.
 class TestEngine : public engine::events::EventDispatcher {
 public:
     explicit TestEngine(std::shared_ptr<platform::gpu::Context3D> context)
         : mContext(std::move(context)) {
-        engine::textures::EngineAccess::Hooks hooks;
-        hooks.context = [this] { return mContext; };
-        hooks.profile = [this] { return mProfile.empty() ? mContext->profile() : mProfile; };
-        hooks.contentScaleFactor = [this] { return mContentScaleFactor; };
-        hooks.handleLostContext = [this] { return mHandleLostContext; };
-        hooks.addEventListener = [this](const std::string& type, const platform::Function& f) {
+        engine::core::Engine::StandIn standIn;
+        standIn.context = [this] { return mContext; };
+        standIn.profile = [this] { return mProfile.empty() ? mContext->profile() : mProfile; };
+        standIn.contentScaleFactor = [this] { return mContentScaleFactor; };
+        standIn.addEventListener = [this](const std::string& type, const platform::Function& f) {
             addEventListener(type, f);
         };
-        hooks.removeEventListener = [this](const std::string& type, const platform::Function& f) {
+        standIn.removeEventListener = [this](const std::string& type, const platform::Function& f) {
             removeEventListener(type, f);
         };
-        hooks.contextData = [this]() -> std::map<std::string, std::any>& { return mContextData; };
-        engine::textures::EngineAccess::install(std::move(hooks));
+        standIn.contextData = [this]() -> std::map<std::string, std::any>& { return mContextData; };
+        engine::core::Engine::standIn(std::move(standIn));
     }
-    ~TestEngine() override { engine::textures::EngineAccess::uninstall(); }
+    ~TestEngine() override {
+        engine::core::Engine::standIn(std::nullopt);
+        engine::core::Engine::handleLostContext(true);
+    }
 
     // A new context replaces a lost one and is announced.
     void restore(std::shared_ptr<platform::gpu::Context3D> context) {
@@ -46,7 +47,6 @@ public:
     std::shared_ptr<platform::gpu::Context3D> mContext;
     std::string mProfile;  // empty: the context's
     double mContentScaleFactor = 1.0;
-    bool mHandleLostContext = true;
     std::map<std::string, std::any> mContextData;
 };
 

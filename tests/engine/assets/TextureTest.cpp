@@ -8,10 +8,10 @@
 #include "engine/assets/textures/Texture.h"
 #include "engine/assets/textures/TextureOptions.h"
 #include "engine/assets/textures/TextureSmoothing.h"
-#include "engine/render/errors/AbstractClassError.h"
-#include "engine/render/errors/MissingContextError.h"
-#include "engine/render/errors/NotSupportedError.h"
 #include "engine/render/utils/VertexData.h"
+#include "engine/scene/errors/AbstractClassError.h"
+#include "engine/scene/errors/MissingContextError.h"
+#include "engine/scene/errors/NotSupportedError.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "tests/engine/assets/TextureFixtures.h"
@@ -190,7 +190,7 @@ TEST_F(FakeTextureTest, DeviceLossRecreatesAndRestoresTextures) {
 }
 
 TEST_F(FakeTextureTest, NoRestoreWhileLostContextsAreNotHandled) {
-    mEngine.mHandleLostContext = false;
+    engine::core::Engine::handleLostContext(false);
     auto texture = Texture::empty(4, 4, true, false);
     EXPECT_FALSE(texture->root()->onRestore());
     EXPECT_FALSE(mEngine.hasEventListener("context3DCreate"));

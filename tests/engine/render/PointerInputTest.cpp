@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/display/Button.h"
-#include "engine/scene/display/ButtonState.h"
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/events/TouchPhase.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/ButtonState.h"
 #include "tests/engine/render/RenderFixtures.h"
 #include "tests/engine/render/WidgetFixtures.h"
 

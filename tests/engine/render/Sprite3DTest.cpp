@@ -5,9 +5,9 @@
 #include <numbers>
 
 #include "engine/render/display/Quad.h"
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/display/Sprite3D.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Errors.h"
 #include "tests/engine/render/RenderFixtures.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/render/errors/AbstractMethodError.h"
 #include "engine/scene/display/Stage.h"
+#include "engine/scene/errors/AbstractMethodError.h"
 #include "tests/engine/scene/SceneFixtures.h"
 
 using engine::display::Stage;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/utils/MatrixUtil.h"
 #include "engine/scene/display/DisplayObjectContainer.h"
+#include "engine/scene/utils/MatrixUtil.h"
 #include "platform/NamedProperties.h"
 
 namespace scenetest {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "engine/scene/events/Touch.h"
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/events/TouchPhase.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/render/errors/AbstractClassError.h"
 #include "engine/scene/animation/Transitions.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 using engine::animation::Transitions;
 

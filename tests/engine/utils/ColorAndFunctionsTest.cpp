@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "engine/scene/utils/Color.h"
 #include "engine/scene/utils/Functions.h"
 

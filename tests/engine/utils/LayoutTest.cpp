@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 #include "engine/scene/utils/Align.h"
 #include "engine/scene/utils/MathUtil.h"
 #include "engine/scene/utils/RectangleUtil.h"

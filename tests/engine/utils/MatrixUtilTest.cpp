@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/errors/AbstractClassError.h"
-#include "engine/render/errors/AbstractMethodError.h"
-#include "engine/render/errors/MissingContextError.h"
-#include "engine/render/errors/NotSupportedError.h"
-#include "engine/render/utils/MatrixUtil.h"
+#include "engine/scene/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractMethodError.h"
+#include "engine/scene/errors/MissingContextError.h"
+#include "engine/scene/errors/NotSupportedError.h"
+#include "engine/scene/utils/MatrixUtil.h"
 
 using namespace engine::utils;
 using engine::geom::Matrix;
