@@ -84,7 +84,14 @@ SharedObject::SharedObject(std::string name)
     : mName(std::move(name)),
       mPath(directory() / (mName + ".json")),
       mData(std::make_unique<nlohmann::ordered_json>()) {
-    static const bool registered = std::atexit(writeAllAtExit) == 0;
+    // The write at exit runs before the destruction of every static object
+    // made before it is registered: first make those that a write uses.
+    static const bool registered = [] {
+        pendingTimerCount();
+        Clock::now();
+        setTraceSink(setTraceSink(nullptr));
+        return std::atexit(writeAllAtExit) == 0;
+    }();
     (void)registered;
     livingStores().insert(this);
     load();

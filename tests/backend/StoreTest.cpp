@@ -338,3 +338,21 @@ TEST_F(StoreTest, CacheEntrySurvivesKillsMidWrite) {
     }
     EXPECT_EQ(values, 1);
 }
+
+TEST_F(StoreTest, BatchedChangesReachTheDiskAtProcessExit) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Never released: only the end of the process can write it.
+        static auto* kept = new std::shared_ptr<SharedObject>(SharedObject::getLocal("exiting"));
+        (*kept)->setWriteDelay(60000);
+        (*kept)->set("score", 1234);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    restart();
+    EXPECT_EQ(SharedObject::getLocal("exiting")->get("score"), 1234);
+}
