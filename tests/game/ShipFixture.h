@@ -119,6 +119,9 @@ public:
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
     }
+    void resetAchievements() override { ++achievementResets; }
+    std::string resetRelicCollection() override { return ""; }
+    int achievementResets = 0;
 
     std::unique_ptr<engine::utils::AssetManager> mAssets;
     std::shared_ptr<engine::animation::Juggler> mJuggler =

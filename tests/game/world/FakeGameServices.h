@@ -74,7 +74,8 @@ public:
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
     }
-    void resetAchievements() override { achievements.clear(); }
+    void resetAchievements() override { ++achievementResets; }
+    int achievementResets = 0;
 
     // Loads the generated atlas "delvaroon_sprites" (1 pixel per point) from
     // the build tree into the asset queue; needs an engine with a context.
