@@ -165,6 +165,15 @@ TEST_F(WorldGenerationTest, StartLevelDecidesStartChunkSingularityAndPads) {
     EXPECT_EQ(singularityLevels.count(1), 0u);
 }
 
+TEST_F(WorldGenerationTest, StartLevelOutsideTheLevelsStartsAtLevelOne) {
+    mServices.level = 9;
+    createWorld(5);
+    EXPECT_EQ(mWorld->startLevel(), 1);
+    EXPECT_EQ(mWorld->startChunk(), 0);
+    EXPECT_EQ(mCreateTrace.front(),
+              "WorldMap.create(): start level 9 is no level; starting at level 1");
+}
+
 TEST_F(WorldGenerationTest, SpecialItemBagAndMapLists) {
     mWorld->createSpecialItems();
     const std::vector<uint32_t> bag = {0, 0, 0, 0, 0, 1, 2,  2, 2, 2, 2, 3, 3, 3,
