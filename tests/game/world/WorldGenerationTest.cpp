@@ -269,6 +269,20 @@ TEST_F(CraftedWorldTest, PadWalkStepsPastAPadTooCloseToTheLast) {
     }
 }
 
+TEST_F(CraftedWorldTest, PadsAtOneHeightKeepTheirMapOrder) {
+    // Forty pads side by side in the start map: the first of them is the
+    // start pad, whatever the sort does with equal heights.
+    std::string pads;
+    for (int i = 0; i < 40; ++i) pads += (i ? ";1," : "1,") + std::to_string(10 + 20 * i) + ",900";
+    build(minimalMaps(pads));
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        createWorld(seed);
+        const MapChunk& start = *mWorld->mapChunk(0);
+        EXPECT_EQ(start.padPosition().x(), start.isMirrored() ? 950 : 10);
+        EXPECT_EQ(start.pad(), start.mapData()->entityData[0]);
+    }
+}
+
 TEST_F(CraftedWorldTest, MapFilesThatCannotMakeAWorldFailClearly) {
     const std::string pad = "1,480,900";
     struct Case {
