@@ -58,6 +58,7 @@ public:
     }
     std::string resetRelicCollection() override {
         ++relicResets;
+        relics(std::string());
         return relicText;
     }
 
