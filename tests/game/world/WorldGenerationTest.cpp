@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "foundation/core/Camera.h"
 #include "foundation/tilemap/MapData.h"
 #include "tests/game/world/WorldFixture.h"
 
@@ -323,6 +324,9 @@ TEST_F(CraftedWorldTest, MapFilesThatCannotMakeAWorldFailClearly) {
             if (probe.boolean(0.9)) break;
         }
         EXPECT_EQ(createError(seed), c.error);
+        // What was built of the world still draws and streams.
+        kel::core::Camera camera(480, -10000);
+        EXPECT_NO_THROW(mWorld->drawMap(camera, true));
         TearDown();
     }
 }
