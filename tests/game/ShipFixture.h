@@ -104,6 +104,7 @@ public:
     std::string relics() const override { return ""; }
     void relics(const std::string&) override {}
     void savePlayerData() override { ++saves; }
+    std::string resetRelicCollection() override { return std::string(); }
     bool fuelEfficiency() const override { return mFuelEfficiency; }
     void fuelEfficiency(bool value) override { mFuelEfficiency = value; }
     void showMessage(const std::string&, int32_t, const std::string&) override {}
@@ -119,6 +120,7 @@ public:
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
     }
+    void resetAchievements() override { achievements.clear(); }
 
     std::unique_ptr<engine::utils::AssetManager> mAssets;
     std::shared_ptr<engine::animation::Juggler> mJuggler =

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/assets/textures/EngineAccess.h"
+#include "engine/render/core/Engine.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/tilemap/TileTypes.h"
 #include "platform/Files.h"
@@ -711,22 +711,20 @@ class RecordingEngine {
 public:
     explicit RecordingEngine(double contentScale)
         : mContext(std::make_shared<platform::gpu::FakeContext3D>("baseline")) {
-        engine::textures::EngineAccess::Hooks hooks;
-        hooks.context = [this] { return mContext; };
-        hooks.profile = [] { return std::string("baseline"); };
-        hooks.contentScaleFactor = [contentScale] { return contentScale; };
-        hooks.handleLostContext = [] { return true; };
-        hooks.contextValid = [] { return true; };
-        hooks.addEventListener = [](const std::string&, const platform::Function&) {};
-        hooks.removeEventListener = [](const std::string&, const platform::Function&) {};
-        hooks.contextData = [this]() -> std::map<std::string, std::any>& { return mData; };
-        engine::textures::EngineAccess::install(std::move(hooks));
+        engine::core::Engine::StandIn standIn;
+        standIn.context = [this] { return mContext; };
+        standIn.profile = [] { return std::string("baseline"); };
+        standIn.contentScaleFactor = [contentScale] { return contentScale; };
+        standIn.addEventListener = [](const std::string&, const platform::Function&) {};
+        standIn.removeEventListener = [](const std::string&, const platform::Function&) {};
+        standIn.contextData = [this]() -> engine::core::Engine::ContextData& { return mData; };
+        engine::core::Engine::standIn(std::move(standIn));
     }
-    ~RecordingEngine() { engine::textures::EngineAccess::uninstall(); }
+    ~RecordingEngine() { engine::core::Engine::standIn(std::nullopt); }
 
 private:
     std::shared_ptr<platform::gpu::Context3D> mContext;
-    std::map<std::string, std::any> mData;
+    engine::core::Engine::ContextData mData;
 };
 
 }  // namespace
