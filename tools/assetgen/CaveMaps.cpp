@@ -257,7 +257,8 @@ void Composer::forceCells() {
     }
     for (int x = padX - 2; x <= padX + 2; ++x) {
         for (int y = padFloor - 4; y < padFloor; ++y) grid.at(x, y) = 0;
-        grid.at(x, padFloor) = 1;
+        // The pad stands on a metal platform set into the rock.
+        grid.at(x, padFloor) = std::abs(x - padX) <= 1 ? 6 : 1;
     }
     for (const Bar& b : bars) {
         for (int x = 0; x < N; ++x) grid.at(x, b.row) = 1;
