@@ -726,6 +726,19 @@ void checkMaps(const kel::tilemap::MapCollection& collection, const kel::tilemap
 
 namespace {
 
+// Reads relative paths from an installation directory while it lives.
+class InstallationDirectory {
+public:
+    explicit InstallationDirectory(const fs::path& dir)
+        : mPrevious(platform::Files::applicationDirectory()) {
+        platform::Files::setApplicationDirectory(dir);
+    }
+    ~InstallationDirectory() { platform::Files::setApplicationDirectory(mPrevious); }
+
+private:
+    fs::path mPrevious;
+};
+
 // The textures' view of an engine, on a context that records the calls.
 class RecordingEngine {
 public:
@@ -751,7 +764,7 @@ private:
 
 Report checkInstallation(const fs::path& installDir) {
     Report report;
-    platform::Files::setApplicationDirectory(installDir);
+    InstallationDirectory directory(installDir);
     auto& registry = kel::core::AssetManager::getInstance();
     std::string table, mapText;
     for (const auto& [folder, scale] : {std::pair<std::string, int>{"assets/", 1},
@@ -786,7 +799,7 @@ Report checkInstallation(const fs::path& installDir) {
 
 bool renderInstallation(const fs::path& installDir, const std::vector<int>& mapIndices,
                         const std::vector<int>& mirrored, const fs::path& outPng) {
-    platform::Files::setApplicationDirectory(installDir);
+    InstallationDirectory directory(installDir);
     auto& registry = kel::core::AssetManager::getInstance();
     registry.clearForTesting();
     registry.loadBitmap("assets/tileset.png", "tilesetImage");
