@@ -394,7 +394,7 @@ void PlayerShip::update(int32_t deltaTime) {
 
 void PlayerShip::updateFinders() {
     if (mHasPadfinder) {
-        const Vector2D& pad = mServices.worldMap().getNearestFuelPadPosition(mPosition, 3);
+        const Vector2D& pad = mServices.nearestFuelPadPosition(mPosition, 3);
         if (pad.y() != 0.0) {
             if (mNearestPad.y() == 0.0 && mListener) mListener->showPadfinder();
             mNearestPadDirection.setXY(pad.x() - mPosition.x(), pad.y() - 40.0 - mPosition.y());

@@ -69,9 +69,9 @@ public:
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
     }
-    // A progress reset is no business of the world's.
-    std::string resetRelicCollection() override { return relicText; }
-    void resetAchievements() override {}
+    void resetAchievements() override { ++achievementResets; }
+    std::string resetRelicCollection() override { return ""; }
+    int achievementResets = 0;
 
     // Loads the generated atlas "delvaroon_sprites" (1 pixel per point) from
     // the build tree into the asset queue; needs an engine with a context.
