@@ -110,6 +110,7 @@ private:
 
 PlayerShip::PlayerShip(GameServices& services)
     : mServices(services),
+      mJuggler(services.juggler()),
       mMaestro(&kel::core::Maestro::getInstance()),
       mFlightState(SHIP_READY_FOR_TAKEOFF),
       mBoundingBox(0.0, 2.0, HALF_WIDTH, HALF_HEIGHT),
@@ -119,7 +120,7 @@ PlayerShip::PlayerShip(GameServices& services)
         throw platform::Error("PlayerShip: the texture atlas \"" + std::string(SPRITE_ATLAS) +
                               "\" is not loaded");
     auto& atlas = *mSpriteAtlas;
-    const auto& juggler = services.juggler();
+    const auto& juggler = mJuggler;
 
     mCoinSounds = std::make_unique<kel::core::SoundCollection>();
     for (const char* name :
@@ -192,8 +193,10 @@ PlayerShip::PlayerShip(GameServices& services)
 }
 
 PlayerShip::~PlayerShip() {
-    // The session juggler may outlive the ship: nothing it holds may call back.
-    const auto& juggler = mServices.juggler();
+    // The session juggler may outlive the ship: nothing it holds may call
+    // back. (The session itself may be half gone: its juggler is our own
+    // reference.)
+    const auto& juggler = mJuggler;
     if (juggler) {
         for (engine::animation::IAnimatable* animatable :
              {static_cast<engine::animation::IAnimatable*>(mBlastMovie.get()),
@@ -268,7 +271,7 @@ void PlayerShip::reset(const Vector2D* startPosition) {
     mShipImage->texture(mPlayerTexture);
     mShipImage->visible(true);
     removeChild(mExplosionMovie.get());
-    const auto& juggler = mServices.juggler();
+    const auto& juggler = mJuggler;
     juggler->remove(mExplosionPS.get());
     juggler->remove(mExplosionMovie.get());
 }
@@ -394,7 +397,7 @@ void PlayerShip::update(int32_t deltaTime) {
 
 void PlayerShip::updateFinders() {
     if (mHasPadfinder) {
-        const Vector2D& pad = mServices.worldMap().getNearestFuelPadPosition(mPosition, 3);
+        const Vector2D& pad = mServices.nearestFuelPadPosition(mPosition, 3);
         if (pad.y() != 0.0) {
             if (mNearestPad.y() == 0.0 && mListener) mListener->showPadfinder();
             mNearestPadDirection.setXY(pad.x() - mPosition.x(), pad.y() - 40.0 - mPosition.y());
@@ -566,7 +569,7 @@ void PlayerShip::changeFlightState(const std::string& newState) {
         if (getChildIndex(mTouchdown.get()) < 0) {
             addChild(mTouchdown);
             mShipImage->visible(false);
-            mServices.juggler()->add(mTouchdown);
+            mJuggler->add(mTouchdown);
             mTouchdown->play();
             mMaestro->playSound("pad_touchdown", 0.4);
         }
@@ -645,7 +648,7 @@ void PlayerShip::touchdownAnimationComplete() {
     mTouchdown->stop();
     removeChild(mTouchdown.get());
     mShipImage->visible(true);
-    mServices.juggler()->remove(mTouchdown.get());
+    mJuggler->remove(mTouchdown.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -971,7 +974,7 @@ void PlayerShip::hullDamage(int32_t damageAmount) {
         kel::core::Maestro* maestro = mMaestro;
         mSoundDelay->reset(
             platform::Function([maestro] { maestro->playSound("warning_low_hull", 0.5); }), 0.5);
-        mServices.juggler()->add(mSoundDelay);
+        mJuggler->add(mSoundDelay);
     }
     if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
 }
@@ -980,13 +983,13 @@ void PlayerShip::playOnce(const std::shared_ptr<MovieClip>& clip) {
     addChild(clip);
     clip->currentFrame(0);
     clip->play();
-    const auto& juggler = mServices.juggler();
+    const auto& juggler = mJuggler;
     juggler->add(clip);
     MovieClip* raw = clip.get();
     clip->removeEventListeners(engine::events::Event::COMPLETE);
     clip->addEventListener(engine::events::Event::COMPLETE, platform::Function([this, raw] {
                                raw->stop();
-                               mServices.juggler()->remove(raw);
+                               mJuggler->remove(raw);
                                removeChild(raw);
                            }));
 }
@@ -1016,7 +1019,7 @@ void PlayerShip::explode() {
     if (mListener) mListener->takeSnapshot();
     playOnce(mExplosionMovie);
     mExplosionPS->visible(true);
-    mServices.juggler()->add(mExplosionPS);
+    mJuggler->add(mExplosionPS);
     mExplosionPS->start(2.0);
     mServices.camera().shake(400, 18, 18);
     if (mListener) mListener->flashScreen(1.0, 0xFFBB88);
@@ -1037,7 +1040,7 @@ void PlayerShip::zap() {
     mShipImage->texture(mPlayerHitTexture);
     if (mListener) mListener->takeSnapshot();
     mExplosionPS->visible(true);
-    mServices.juggler()->add(mExplosionPS);
+    mJuggler->add(mExplosionPS);
     mExplosionPS->start(1.0);
     if (explodeCallback) explodeCallback();
 }

@@ -12,7 +12,8 @@
 
 namespace engine::animation {
 class DelayedCall;
-}
+class Juggler;
+}  // namespace engine::animation
 namespace engine::display {
 class Image;
 class MovieClip;
@@ -241,6 +242,8 @@ private:
 
     GameServices& mServices;
     ShipListener* mListener = nullptr;
+    // The session's juggler, kept from construction on.
+    std::shared_ptr<engine::animation::Juggler> mJuggler;
 
     kel::core::Maestro* mMaestro;
     kel::utils::Vector2D mPosition;

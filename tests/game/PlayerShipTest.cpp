@@ -304,5 +304,38 @@ TEST_F(ShipTest, DamageFlashingAlternatesRedSixteenStepsOfSixtyMilliseconds) {
     EXPECT_EQ(seen, "RPRPRPRPRPRPRPRP");
 }
 
+TEST_F(ShipTest, FindersPointAboveTheNearestPadAndAtTheRelicWhileInstalled) {
+    launch();
+    access().position().setXY(100, -500);
+    mShip->update(0);
+    EXPECT_TRUE(mListener.calls.empty()) << "no finder installed";
+    access().installFinders();
+    mServices.padPosition.setXY(160, -300);
+    mServices.relicPosition.setXY(50, -600);
+    mShip->update(0);
+    mServices.padPosition.setXY(160, -310);
+    mShip->update(0);
+    mServices.padPosition.setXY(0, 0);
+    mServices.relicPosition.setXY(0, 0);
+    mShip->update(0);
+    mShip->update(0);
+    EXPECT_EQ(mServices.padRange, 3);
+    EXPECT_EQ(mListener.calls,
+              (std::vector<std::string>{"showPadfinder", "updatePadfinder (60.0000, 160.0000)",
+                                        "showRelicfinder", "updatePadfinder (60.0000, 150.0000)",
+                                        "hidePadfinder", "hideRelicfinder"}));
+}
+
+TEST_F(ShipTest, ADelayLeftFromAnAbortedRunDoesNothingOnThePad) {
+    mShip->thrustOn();  // lift-off delay pending
+    mShip->reset(nullptr);
+    platform::Clock::advance(1500);
+    mShip->update(16);
+    EXPECT_EQ(mShip->flightState(), PlayerShip::SHIP_READY_FOR_TAKEOFF);
+    EXPECT_EQ(access().delay(), 0);
+    mShip->thrustOn();
+    EXPECT_EQ(access().delay(), 1000) << "the next state sets its own";
+}
+
 }  // namespace
 }  // namespace shiptest

@@ -60,6 +60,10 @@ public:
     bool playtestMode() const override { return false; }
     int32_t openGates() const override { return 0; }
     void openGates(int32_t) override {}
+    const Vector2D& nearestFuelPadPosition(const Vector2D&, int32_t range) override {
+        padRange = range;
+        return padPosition;
+    }
     const Vector2D& nearestRelicPosition() override { return relicPosition; }
     void submitAchievement(const std::string& achievement, double percent) override {
         achievements.emplace_back(achievement, percent);
@@ -76,6 +80,8 @@ public:
     bool mFuelEfficiency = false;
     int saves = 0;
     std::vector<std::pair<std::string, double>> achievements;
+    Vector2D padPosition;
+    int32_t padRange = 0;
     Vector2D relicPosition;
     std::vector<std::string> messages;
     // Plugged in by tests that build a world.

@@ -61,6 +61,10 @@ public:
     void setState(const std::string& state) { s.mFlightState = state; }
     void setFuel(double fuel) { s.mFuel = fuel; }
     void setShield(int32_t charges) { s.mShieldCapacity = charges; }
+    void installFinders() {
+        s.mHasPadfinder = true;
+        s.mHasRelicfinder = true;
+    }
     void setHull(int32_t hull) { s.mHullIntegrity = hull; }
     void setFlashing(uint32_t steps) { s.mFlashing = steps; }
     const std::shared_ptr<engine::textures::Texture>& hitTexture() const {
