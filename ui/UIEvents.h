@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/render/errors/AbstractClassError.h"
+#include "engine/scene/errors/AbstractClassError.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/core/Engine.h"
 #include "engine/render/display/Image.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/display/Stage.h"
 #include "foundation/core/Maestro.h"
 #include "platform/Trace.h"

@@ -8,7 +8,7 @@
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/events/Event.h"
 #include "platform/Errors.h"

@@ -5,7 +5,7 @@
 #include "engine/render/core/Engine.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "ui/UIEvents.h"

@@ -3,7 +3,7 @@
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Quad.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "engine/scene/events/Touch.h"

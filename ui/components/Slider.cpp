@@ -3,7 +3,7 @@
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Quad.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "ui/components/AtlasTextures.h"
 
 namespace ui::components {

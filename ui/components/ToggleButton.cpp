@@ -2,7 +2,7 @@
 
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/events/Event.h"
 #include "ui/UIEvents.h"
 #include "ui/components/AtlasTextures.h"

@@ -9,7 +9,7 @@
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/events/Event.h"
 #include "platform/NativeStage.h"

@@ -6,7 +6,7 @@
 
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Quad.h"
-#include "engine/scene/display/Button.h"
+#include "engine/widgets/Button.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/events/TouchPhase.h"
 #include "platform/Trace.h"
