@@ -21,6 +21,12 @@ struct TimerState {
     std::map<uint32_t, Timer> timers;
     uint32_t nextId = 1;
     uint64_t nextOrder = 0;
+
+    // A callback may own objects that clear their own timers when they go:
+    // each timer leaves the map before its callback is destroyed.
+    ~TimerState() {
+        while (!timers.empty()) timers.extract(timers.begin());
+    }
 };
 
 TimerState& state() {
@@ -46,10 +52,11 @@ uint32_t setInterval(TimerCallback callback, double delay) {
     return add(std::move(callback), delay, true);
 }
 void clearTimeout(uint32_t id) {
-    state().timers.erase(id);
+    // Extracted first: destroying the callback may clear other timers.
+    state().timers.extract(id);
 }
 void clearInterval(uint32_t id) {
-    state().timers.erase(id);
+    state().timers.extract(id);
 }
 
 int runDueTimers() {
@@ -77,7 +84,7 @@ int runDueTimers() {
             if (it->second.due <= now) it->second.due = now + it->second.interval;
             it->second.order = s.nextOrder++;
         } else {
-            s.timers.erase(it);
+            s.timers.extract(it);
         }
         callback();
         ++ran;

@@ -13,12 +13,12 @@
 #include "foundation/utils/DebugTools.h"
 #include "game/app/Main.h"
 #include "platform/Capabilities.h"
+#include "platform/Files.h"
 #include "platform/NativeStage.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/NativeDisplayObject.h"
-#include "platform/Files.h"
 #include "ui/components/ProgressBar.h"
 
 namespace delvaroon {
@@ -33,24 +33,55 @@ struct SoundFile {
     const char* name;
 };
 const SoundFile EFFECTS[] = {
-    {"silent", ""},          {"luminum01", ""},        {"luminum04", ""},
-    {"luminum05", ""},       {"luminum08", ""},        {"luminum09", ""},
-    {"luminum12", ""},       {"relic01", ""},          {"relic07", ""},
-    {"crash_spike", ""},     {"crash_big_1", ""},      {"crash_big_2", ""},
-    {"crash_medium_1", ""},  {"crash_medium_2", ""},   {"crash_small", ""},
-    {"laser1", ""},          {"laser2", ""},           {"laser3", ""},
-    {"laser4", ""},          {"explosion1", "explosionSound"},
-    {"engine_ignition", "liftoffSound"},               {"engine_thrust", "thrusterSound"},
-    {"powerdown", ""},       {"energy_hum", ""},       {"confirm_blip", ""},
-    {"negative", ""},        {"shield", ""},           {"shield_up", ""},
-    {"shield_down", ""},     {"magnet", ""},           {"refuel", ""},
-    {"pad_refuel", ""},      {"repair2", "repair"},    {"mine_explosion", ""},
-    {"engine_touchdown", "pad_touchdown"},             {"mine_trigger", ""},
-    {"alarm", "lowfuelwarning"},                       {"warning_low_hull", ""},
-    {"hull_upgrade", ""},    {"pickup_dead", ""},      {"pickup_cluster", ""},
-    {"uisound1", ""},        {"uisound2", ""},         {"uisound3", ""},
-    {"door_closing", ""},    {"door_bang", ""},        {"door_open", ""},
-    {"gate_timer", ""},      {"tourist_attraction", ""},
+    {"silent", ""},
+    {"luminum01", ""},
+    {"luminum04", ""},
+    {"luminum05", ""},
+    {"luminum08", ""},
+    {"luminum09", ""},
+    {"luminum12", ""},
+    {"relic01", ""},
+    {"relic07", ""},
+    {"crash_spike", ""},
+    {"crash_big_1", ""},
+    {"crash_big_2", ""},
+    {"crash_medium_1", ""},
+    {"crash_medium_2", ""},
+    {"crash_small", ""},
+    {"laser1", ""},
+    {"laser2", ""},
+    {"laser3", ""},
+    {"laser4", ""},
+    {"explosion1", "explosionSound"},
+    {"engine_ignition", "liftoffSound"},
+    {"engine_thrust", "thrusterSound"},
+    {"powerdown", ""},
+    {"energy_hum", ""},
+    {"confirm_blip", ""},
+    {"negative", ""},
+    {"shield", ""},
+    {"shield_up", ""},
+    {"shield_down", ""},
+    {"magnet", ""},
+    {"refuel", ""},
+    {"pad_refuel", ""},
+    {"repair2", "repair"},
+    {"mine_explosion", ""},
+    {"engine_touchdown", "pad_touchdown"},
+    {"mine_trigger", ""},
+    {"alarm", "lowfuelwarning"},
+    {"warning_low_hull", ""},
+    {"hull_upgrade", ""},
+    {"pickup_dead", ""},
+    {"pickup_cluster", ""},
+    {"uisound1", ""},
+    {"uisound2", ""},
+    {"uisound3", ""},
+    {"door_closing", ""},
+    {"door_bang", ""},
+    {"door_open", ""},
+    {"gate_timer", ""},
+    {"tourist_attraction", ""},
 };
 const SoundFile MUSIC[] = {
     {"cavern_ambience", "music"},
@@ -92,8 +123,12 @@ engine::geom::Rectangle Delvaroon::viewPortFor(int width, int height, double sca
     return engine::utils::RectangleUtil::fit(stageSize, screenSize, "showAll", iOS);
 }
 
-engine::utils::AssetManager* Delvaroon::assets() { return sAssets.get(); }
-const std::shared_ptr<engine::utils::AssetManager>& Delvaroon::assetsPtr() { return sAssets; }
+engine::utils::AssetManager* Delvaroon::assets() {
+    return sAssets.get();
+}
+const std::shared_ptr<engine::utils::AssetManager>& Delvaroon::assetsPtr() {
+    return sAssets;
+}
 
 Delvaroon::Delvaroon(platform::NativeStage& stage, Options options)
     : mStage(stage), mOptions(std::move(options)), mAlive(std::make_shared<bool>(true)) {
@@ -127,9 +162,9 @@ Delvaroon::Delvaroon(platform::NativeStage& stage, Options options)
     engine::core::Engine::handleLostContext(true);
     engine::textures::RenderTexture::optimizePersistentBuffers = iOS;
 
-    mEngine = std::make_unique<engine::core::Engine>(
-        engine::core::RootClass::of<Main>("Main"), &stage, viewPort, nullptr, "auto",
-        std::string("auto"));
+    mEngine =
+        std::make_unique<engine::core::Engine>(engine::core::RootClass::of<Main>("Main"), &stage,
+                                               viewPort, nullptr, "auto", std::string("auto"));
     mEngine->stage().stageWidth(static_cast<int32_t>(stageSize.width));
     mEngine->stage().stageHeight(static_cast<int32_t>(stageSize.height));
     mEngine->antiAliasing(0);
@@ -158,7 +193,8 @@ Delvaroon::Delvaroon(platform::NativeStage& stage, Options options)
         startupFailed(error.message());
         return;
     }
-    mProgressBar = std::make_shared<ui::components::ProgressBar>(w, static_cast<int>(scale + scale));
+    mProgressBar =
+        std::make_shared<ui::components::ProgressBar>(w, static_cast<int>(scale + scale));
     stage.displayList().addChild(mProgressBar);
 
     requestRawAssets();
@@ -222,13 +258,13 @@ void Delvaroon::assetsLoaded() {
     mAssetsLoaded = true;
     if (!sAssets->failedAssets().empty()) {
         std::string names;
-        for (const auto& name : sAssets->failedAssets()) names += (names.empty() ? "" : ", ") + name;
+        for (const auto& name : sAssets->failedAssets())
+            names += (names.empty() ? "" : ", ") + name;
         startupFailed("the asset queue could not load " + names);
         return;
     }
-    mPreloadToken = mStage.addEventListener("enterFrame", [this](const platform::NativeEvent&) {
-        preloadLoop();
-    });
+    mPreloadToken = mStage.addEventListener(
+        "enterFrame", [this](const platform::NativeEvent&) { preloadLoop(); });
 }
 
 void Delvaroon::preloadLoop() {

@@ -8,7 +8,7 @@
 namespace platform {
 class NativeStage;
 class NativeBitmap;
-}
+}  // namespace platform
 namespace engine::core {
 class Engine;
 }
@@ -56,9 +56,7 @@ public:
     const std::string& assetPath() const { return mAssetPath; }
     // Null once the loading screen is gone.
     const std::shared_ptr<platform::NativeBitmap>& loadingScreen() const { return mLoadingScreen; }
-    const std::shared_ptr<ui::components::ProgressBar>& progressBar() const {
-        return mProgressBar;
-    }
+    const std::shared_ptr<ui::components::ProgressBar>& progressBar() const { return mProgressBar; }
     // The start-up failure's message, empty while all is well.
     const std::string& failure() const { return mFailure; }
 

@@ -12,10 +12,10 @@
 #include "engine/render/display/Image.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/animation/Tween.h"
-#include "engine/widgets/Button.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "engine/scene/events/ResizeEvent.h"
+#include "engine/widgets/Button.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/core/Maestro.h"
 #include "foundation/core/SoundObject.h"
@@ -25,6 +25,7 @@
 #include "foundation/utils/CustomTransitions.h"
 #include "foundation/utils/DebugTools.h"
 #include "foundation/utils/Numbers.h"
+#include "game/DelvaroonGame.h"
 #include "game/app/Delvaroon.h"
 #include "platform/NativeApplication.h"
 #include "platform/NativeStage.h"
@@ -53,8 +54,8 @@ Main::~Main() {
 void Main::start() {
     auto* engine = engine::core::Engine::current();
     auto& assets = *Delvaroon::assets();
-    platform::trace("\nMain.start(): contentScaleFactor = " +
-                    numberText(engine->contentScaleFactor()) + "\n");
+    platform::trace(
+        "\nMain.start(): contentScaleFactor = " + numberText(engine->contentScaleFactor()) + "\n");
 
     stage()->addEventListener("resize", platform::Function([this](engine::events::Event* event) {
                                   auto* resize = dynamic_cast<engine::events::ResizeEvent*>(event);
@@ -71,8 +72,8 @@ void Main::start() {
     });
 
     mAssetManager = &kel::core::AssetManager::getInstance();
-    auto tileset = std::make_shared<kel::tilemap::Tileset>("tilesetImage", "tilesetData", TILESIZE,
-                                                           true);
+    auto tileset =
+        std::make_shared<kel::tilemap::Tileset>("tilesetImage", "tilesetData", TILESIZE, true);
     mAssetManager->addAsset(tileset, "tileset");
     auto maps = std::make_shared<kel::tilemap::MapCollection>(
         mAssetManager->getString("maps").value_or(""));
@@ -100,6 +101,17 @@ void Main::start() {
 
     auto& options = kel::utils::ConfigOptions::instance();
     if (!options.getOptionBoolean("music")) mMaestro->setMusicVolume(0);
+
+    // The session, built once, waits with a fresh world on its start pad.
+    mDelvaroonGame = std::make_shared<DelvaroonGame>(Delvaroon::assetsPtr());
+    mDelvaroonGame->addEventListener(DelvaroonGame::GAME_OVER,
+                                     platform::Function([this] { gameOverHandler(); }));
+    mDelvaroonGame->addEventListener(DelvaroonGame::GAME_ABORT,
+                                     platform::Function([this] { gameAbortHandler(); }));
+    mDelvaroonGame->addEventListener(DelvaroonGame::FIRST_LAUNCH,
+                                     platform::Function([this] { firstLaunchHandler(); }));
+    addChildAt(mDelvaroonGame, 0);
+    mDelvaroonGame->initGame(0);
 
     // The title image fades in over the waiting world.
     auto ui = assets.getTextureAtlas("delvaroon_ui");
@@ -155,8 +167,8 @@ void Main::registerFonts() {
             platform::trace(std::string("Main.start(): font ") + d.from + " is missing");
             continue;
         }
-        auto font = std::make_shared<engine::text::BitmapFont>(base->texture(),
-                                                                xml->document_element());
+        auto font =
+            std::make_shared<engine::text::BitmapFont>(base->texture(), xml->document_element());
         font->lineHeight(d.lineHeight);
         font->smoothing(smoothing);
         engine::text::TextField::registerBitmapFont(font, std::string(d.name));
@@ -220,7 +232,9 @@ void Main::gameAbortHandler() {
 
 void Main::gameOverHandler() {}
 
-void Main::optionsChangedHandler() { mNeedsRestart = true; }
+void Main::optionsChangedHandler() {
+    mNeedsRestart = true;
+}
 
 void Main::upgradesChangedHandler() {
     platform::trace("Main.upgradesChangedHandler()");

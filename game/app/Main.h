@@ -8,11 +8,11 @@
 namespace engine::display {
 class Button;
 class Image;
-}
+}  // namespace engine::display
 namespace kel::core {
 class AssetManager;
 class Maestro;
-}
+}  // namespace kel::core
 
 namespace delvaroon {
 

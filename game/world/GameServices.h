@@ -78,17 +78,9 @@ public:
     virtual int32_t openGates() const = 0;
     virtual void openGates(int32_t value) = 0;
 
-    // --- what the player ship's finders read (defaults: nothing found) ---
-    // The world map's nearest landing pad that still has fuel, within
-    // rangeInChunks chunks of the position's chunk (-1: all), or (0, 0).
-    // The answer may be a shared vector that the next call overwrites.
-    virtual const kel::utils::Vector2D& nearestFuelPadPosition(const kel::utils::Vector2D& position,
-                                                               int32_t rangeInChunks) {
-        (void)position;
-        (void)rangeInChunks;
-        return noPosition();
-    }
-    // The session's nearest relic part in play, or (0, 0).
+    // --- what the player ship's relic finder reads ---
+    // The session's nearest relic part in play, or (0, 0) (the default: the
+    // session overrides it).
     virtual const kel::utils::Vector2D& nearestRelicPosition() { return noPosition(); }
 
     // --- game services ---

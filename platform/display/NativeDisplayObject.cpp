@@ -71,8 +71,12 @@ void NativeBitmap::dispose() {
     mBitmapData.reset();
 }
 
-double NativeBitmap::width() const { return mBitmapData ? mBitmapData->width() * scaleX : 0.0; }
-double NativeBitmap::height() const { return mBitmapData ? mBitmapData->height() * scaleY : 0.0; }
+double NativeBitmap::width() const {
+    return mBitmapData ? mBitmapData->width() * scaleX : 0.0;
+}
+double NativeBitmap::height() const {
+    return mBitmapData ? mBitmapData->height() * scaleY : 0.0;
+}
 
 void NativeBitmap::draw(NativeDisplayPainter& painter, double offsetX, double offsetY,
                         double parentScaleX, double parentScaleY, double parentAlpha) {
@@ -80,8 +84,8 @@ void NativeBitmap::draw(NativeDisplayPainter& painter, double offsetX, double of
     const double sx = parentScaleX * scaleX;
     const double sy = parentScaleY * scaleY;
     painter.drawBitmap(*mBitmapData, offsetX + x * parentScaleX, offsetY + y * parentScaleY,
-                       mBitmapData->width() * sx, mBitmapData->height() * sy,
-                       alpha * parentAlpha, smoothing);
+                       mBitmapData->width() * sx, mBitmapData->height() * sy, alpha * parentAlpha,
+                       smoothing);
 }
 
 // --- NativeDisplayPainter ---
@@ -245,8 +249,8 @@ void NativeDisplayPainter::drawQuad(double x, double y, double width, double hei
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void NativeDisplayPainter::fillRect(double x, double y, double width, double height,
-                                    uint32_t color, double alpha) {
+void NativeDisplayPainter::fillRect(double x, double y, double width, double height, uint32_t color,
+                                    double alpha) {
     const float rgba[4] = {static_cast<float>((color >> 16) & 0xFF) / 255.0f,
                            static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                            static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(alpha)};

@@ -26,7 +26,9 @@ public:
     double alpha = 1.0;
     bool visible = true;
 
-    class NativeSprite* parent() const { return mParent; }
+    class NativeSprite* parent() const {
+        return mParent;
+    }
     // Draws the object with the accumulated offset, scale and alpha.
     virtual void draw(NativeDisplayPainter& painter, double offsetX, double offsetY,
                       double parentScaleX, double parentScaleY, double parentAlpha) = 0;

@@ -33,6 +33,12 @@ struct MixerState {
     std::vector<std::shared_ptr<ChannelState>> bound =
         std::vector<std::shared_ptr<ChannelState>>(kChannels);
     std::deque<std::shared_ptr<ChannelState>> finished;
+
+    // Sounds held by long-lived objects may be freed after this state at
+    // exit; freeing a playing chunk must then not call back into it.
+    ~MixerState() {
+        if (open) Mix_ChannelFinished(nullptr);
+    }
 };
 
 MixerState& mixer() {

@@ -1,5 +1,6 @@
 #include "platform/Timers.h"
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,5 +76,25 @@ TEST_F(TimersTest, CallbackMayClearALaterTimer) {
     second = setTimeout([&] { ++fired; }, 2);
     Clock::advance(5);
     runDueTimers();
+    EXPECT_EQ(fired, 0);
+}
+
+TEST_F(TimersTest, ACallbackOwningATimerClearsItWhenItGoes) {
+    // Like a loader whose pending completion owns it, and which clears its
+    // other timer when it is destroyed.
+    struct Owner {
+        uint32_t other = 0;
+        int* fired = nullptr;
+        ~Owner() { clearTimeout(other); }
+    };
+    int fired = 0;
+    auto owner = std::make_shared<Owner>();
+    owner->fired = &fired;
+    owner->other = setTimeout([&fired] { ++fired; }, 5);
+    const uint32_t first = setTimeout([owner] { ++*owner->fired; }, 5);
+    owner.reset();
+    clearTimeout(first);  // destroys the owner, which clears the other timer
+    Clock::advance(10);
+    EXPECT_EQ(runDueTimers(), 0);
     EXPECT_EQ(fired, 0);
 }

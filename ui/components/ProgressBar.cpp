@@ -4,7 +4,9 @@
 
 namespace ui::components {
 
-ProgressBar::ProgressBar(int width, int height) { init(width, height); }
+ProgressBar::ProgressBar(int width, int height) {
+    init(width, height);
+}
 
 void ProgressBar::init(int width, int height) {
     mBar = std::make_shared<platform::NativeShape>();
@@ -13,6 +15,8 @@ void ProgressBar::init(int width, int height) {
     addChild(mBar);
 }
 
-void ProgressBar::ratio(double value) { mBar->scaleX = std::max(0.0, std::min(1.0, value)); }
+void ProgressBar::ratio(double value) {
+    mBar->scaleX = std::max(0.0, std::min(1.0, value));
+}
 
 }  // namespace ui::components
