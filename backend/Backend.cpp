@@ -8,6 +8,7 @@
 #include "backend/HttpStatus.h"
 #include "backend/RestService.h"
 #include "backend/SharedObjectPool.h"
+#include "backend/StoreUpkeep.h"
 #include "backend/entities/Authentication.h"
 #include "backend/entities/Player.h"
 #include "backend/utils/Callbacks.h"
@@ -20,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/NativeStage.h"
 #include "platform/Trace.h"
+#include "platform/store/OutsideJson.h"
 
 namespace backend {
 
@@ -85,11 +87,10 @@ void Backend::initWithBaseURL(const std::string& gameID, const std::string& game
         sPersistentData->setBeforeWrite([store = sPersistentData.get()] {
             if (sSession) store->set("session", utils::writeRecord(*sSession));
         });
-        sCurrentPlayer = utils::readRecordAs<Player>(sPersistentData->get("currentPlayer"));
-        sAuthentication =
-            utils::readRecordAs<Authentication>(sPersistentData->get("authentication"));
+        sCurrentPlayer = readStored<Player>("currentPlayer");
+        sAuthentication = readStored<Authentication>("authentication");
         if (sSession) sSession->pause();
-        sSession = utils::readRecordAs<GameSession>(sPersistentData->get("session"));
+        sSession = readStored<GameSession>("session");
     }
     if (!sCurrentPlayer || !sAuthentication) Player::login();
     sRestService->setAlwaysFail(false);
@@ -119,6 +120,18 @@ void Backend::resetForRestart() {
     sDeactivatedAt = 0;
     SharedObjectPool::stopAutoCleanup();
     SharedObjectPool::purgePool();
+}
+
+template <class T>
+std::shared_ptr<T> Backend::readStored(const std::string& key) {
+    const Json stored = sPersistentData->get(key);
+    if (stored.is_null()) return nullptr;
+    auto record = utils::readRecordAs<T>(stored);
+    if (!record) {
+        StoreUpkeep::setAsideBroken(sPersistentData->name(), key, stored, "unreadable record");
+        sPersistentData->set(key, nullptr);
+    }
+    return record;
 }
 
 void Backend::startNewGameSession() {
@@ -335,6 +348,8 @@ std::string Backend::installationID() {
     checkInitialized();
     const Json stored = sPersistentData->get("installationID");
     if (stored.is_string()) return stored.get<std::string>();
+    if (!stored.is_null())
+        StoreUpkeep::setAsideBroken(sPersistentData->name(), "installationID", stored, "not an id");
     const std::string id = utils::createUID(16);
     sPersistentData->set("installationID", id);
     sPersistentData->flush();
@@ -424,28 +439,36 @@ std::string Backend::languageCode() {
     return "en";
 }
 
+namespace {
+
+// A non-empty text setting of "backend.json"; none when the file is missing
+// or unreadable.
+std::optional<std::string> settingsFileText(const char* key) {
+    auto text =
+        platform::Files::readText(platform::Files::storageDirectory() / BackendSettings::FILE_NAME);
+    if (!text) return std::nullopt;
+    Json settings;
+    try {
+        settings = platform::parseOutsideJson(*text);
+    } catch (const platform::Error&) {
+        return std::nullopt;
+    }
+    if (!settings.is_object() || !settings.contains(key) || !settings[key].is_string() ||
+        settings[key].get<std::string>().empty())
+        return std::nullopt;
+    return settings[key].get<std::string>();
+}
+
+}  // namespace
+
 std::string BackendSettings::baseURL() {
     if (const char* url = std::getenv("DELVAROON_BACKEND_URL"); url && *url) return url;
-    auto text = platform::Files::readText(platform::Files::storageDirectory() / FILE_NAME);
-    if (text) {
-        auto settings = Json::parse(*text, nullptr, false);
-        if (settings.is_object() && settings.contains("baseURL") &&
-            settings["baseURL"].is_string() && !settings["baseURL"].get<std::string>().empty())
-            return settings["baseURL"].get<std::string>();
-    }
-    return Backend::BASE_URL;
+    return settingsFileText("baseURL").value_or(Backend::BASE_URL);
 }
 
 std::string BackendSettings::gameKey() {
     if (const char* key = std::getenv("DELVAROON_GAME_KEY"); key && *key) return key;
-    auto text = platform::Files::readText(platform::Files::storageDirectory() / FILE_NAME);
-    if (text) {
-        auto settings = Json::parse(*text, nullptr, false);
-        if (settings.is_object() && settings.contains("gameKey") &&
-            settings["gameKey"].is_string() && !settings["gameKey"].get<std::string>().empty())
-            return settings["gameKey"].get<std::string>();
-    }
-    return DEFAULT_GAME_KEY;
+    return settingsFileText("gameKey").value_or(DEFAULT_GAME_KEY);
 }
 
 }  // namespace backend

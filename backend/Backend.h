@@ -121,6 +121,9 @@ private:
     static void log(const std::vector<std::string>& pieces);
     // Marks the client store changed: the session goes in with the next write.
     static void storeSession();
+    // A record of the client store; an unreadable one is set aside (null).
+    template <class T>
+    static std::shared_ptr<T> readStored(const std::string& key);
     static std::optional<std::vector<Score>> scoreList(const Json& raw);
 
     static bool sInitialized;

@@ -8,8 +8,11 @@
 #include "backend/HttpStatus.h"
 #include "backend/RestService.h"
 #include "backend/utils/Json.h"
+#include "backend/utils/JsonNumbers.h"
 #include "platform/Capabilities.h"
+#include "platform/Errors.h"
 #include "platform/Timers.h"
+#include "platform/store/OutsideJson.h"
 
 namespace backend {
 
@@ -134,9 +137,14 @@ void GameSession::addLogEntry(const std::string& type, Json entry) {
     entry["type"] = type;
     entry["time"] = utils::DateUtil::toString(utils::DateUtil::now());
     for (const char* key : {"message", "name", "stacktrace"}) cutText(entry, key);
-    if (auto properties = entry.find("properties");
-        properties != entry.end() && properties->dump().size() > MAX_PROPERTIES_BYTES)
-        entry.erase(properties);
+    if (auto properties = entry.find("properties"); properties != entry.end()) {
+        const std::string text = properties->dump();
+        // Too large, or nested so deeply that the stored session could not
+        // be read back.
+        if (text.size() > MAX_PROPERTIES_BYTES ||
+            platform::jsonNestingDepth(text) > MAX_PROPERTIES_DEPTH)
+            entry.erase(properties);
+    }
     mLog->add(std::move(entry));
 }
 
@@ -171,14 +179,23 @@ Json GameSession::toRecordData() const {
 }
 
 void GameSession::fromRecordData(const Json& data) {
-    if (data.contains("firstStartTime") && data["firstStartTime"].is_number())
-        mFirstStartTime = data["firstStartTime"].get<double>();
-    else
-        mFirstStartTime.reset();
-    mStartTime = data.value("startTime", utils::DateUtil::now());
-    mDuration = data.value("duration", 0);
+    // A stored session with numbers out of their range is unreadable.
+    auto time = [&](const char* key) -> std::optional<utils::Date> {
+        if (!data.contains(key) || data[key].is_null()) return std::nullopt;
+        if (auto value = utils::jsonTime(data[key])) return value;
+        throw platform::Error(std::string("Invalid session ") + key);
+    };
+    auto count = [&](const char* key) -> int32_t {
+        if (!data.contains(key) || data[key].is_null()) return 0;
+        auto value = utils::jsonInt32(data[key]);
+        if (!value || *value < 0) throw platform::Error(std::string("Invalid session ") + key);
+        return *value;
+    };
+    mFirstStartTime = time("firstStartTime");
+    mStartTime = time("startTime").value_or(utils::DateUtil::now());
+    mDuration = count("duration");
+    mNumErrors = count("numErrors");
     setLog(data.contains("log") ? data["log"] : Json());
-    mNumErrors = data.value("numErrors", 0);
 }
 
 }  // namespace backend

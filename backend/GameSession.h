@@ -20,7 +20,8 @@ namespace backend {
 // The log is bounded: it keeps the newest entries, at most MAX_LOG_ENTRIES
 // of them and MAX_LOG_BYTES of JSON text. Texts in an entry are cut to
 // MAX_TEXT_BYTES, and an event's properties are left out when their JSON
-// text is longer than MAX_PROPERTIES_BYTES. Adding an entry costs the same
+// text is longer than MAX_PROPERTIES_BYTES or nests deeper than
+// MAX_PROPERTIES_DEPTH. Adding an entry costs the same
 // whatever the log's history.
 class GameSession : public utils::Record {
 public:
@@ -50,6 +51,7 @@ public:
     static constexpr std::size_t MAX_LOG_BYTES = 128 * 1024;
     static constexpr std::size_t MAX_TEXT_BYTES = 2048;
     static constexpr std::size_t MAX_PROPERTIES_BYTES = 8192;
+    static constexpr int MAX_PROPERTIES_DEPTH = 16;
 
     // Without a stored first start, reading it gives the current time.
     utils::Date firstStartTime() const { return mFirstStartTime.value_or(utils::DateUtil::now()); }

@@ -10,7 +10,9 @@ namespace backend {
 
 // A key-value store that stays on the device: the index store maps each key
 // to its metadata (with "name", the value store's id); each value lives in a
-// store of its own.
+// store of its own. Entries that are not such metadata are set aside as
+// broken when the store is opened. A value is replaced by writing the new
+// value store, then the index, then removing the old value store.
 class PersistentStore {
 public:
     using Json = utils::Json;

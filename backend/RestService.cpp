@@ -9,16 +9,20 @@
 
 #include "backend/Backend.h"
 #include "backend/HttpStatus.h"
+#include "backend/StoreUpkeep.h"
 #include "backend/utils/Base64.h"
 #include "backend/utils/Callbacks.h"
 #include "backend/utils/DateUtil.h"
+#include "backend/utils/JsonNumbers.h"
 #include "backend/utils/Records.h"
 #include "backend/utils/Url.h"
 #include "backend/utils/Values.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/net/HttpLoader.h"
+#include "platform/store/OutsideJson.h"
 
 namespace backend {
 
@@ -69,12 +73,15 @@ std::string inflateZlib(const std::vector<uint8_t>& bytes) {
 int readStatus(const Json& envelope) {
     if (!envelope.contains("status")) throw platform::Error("Missing status");
     const Json& status = envelope["status"];
-    if (status.is_number_integer()) return status.get<int>();
-    if (status.is_number()) return static_cast<int>(status.get<double>());
+    if (status.is_number()) {
+        if (auto value = utils::jsonInt32(status)) return *value;
+        throw platform::Error("Invalid status");
+    }
     if (status.is_string()) {
         static const std::regex decimal(R"(\s*[+-]?\d{1,9}\s*)");
         const std::string text = status.get<std::string>();
-        if (std::regex_match(text, decimal)) return std::stoi(text);
+        if (std::regex_match(text, decimal))
+            if (auto value = platform::exactInt32(platform::parseNumber(text))) return *value;
     }
     throw platform::Error("Invalid status");
 }
@@ -97,7 +104,10 @@ RestService::RestService(std::string url, std::string gameID, std::string gameKe
       mGameID(std::move(gameID)),
       mGameKey(std::move(gameKey)),
       mQueue(std::make_unique<PersistentQueue>("Backend.RestService.queue." + mGameID)),
-      mCache(std::make_unique<PersistentStore>("Backend.RestService.cache." + mGameID)) {}
+      mCache(std::make_unique<PersistentStore>("Backend.RestService.cache." + mGameID)) {
+    // Start-up: value stores that a crash left without an index entry go.
+    StoreUpkeep::removeOrphanedValueStores();
+}
 
 RestService::~RestService() {
     if (mRetryTimer != 0) platform::clearTimeout(mRetryTimer);
@@ -258,7 +268,7 @@ void RestService::startLoading(const std::shared_ptr<Pending>& pending, Json hea
 }
 
 RestService::Answer RestService::readAnswer(const Pending& pending, const std::string& text) {
-    const Json response = Json::parse(text);
+    const Json response = platform::parseOutsideJson(text);
     if (!response.is_object()) throw platform::Error("The answer is no JSON object");
     Answer answer;
     answer.body = getBodyFromResponse(response);
@@ -356,6 +366,10 @@ void RestService::requestQueued(const std::string& method, const std::string& pa
 bool RestService::processQueue() {
     if (mProcessingQueue) return true;
     Json head = mQueue->peek();
+    // A queued request that cannot be read is set aside; the next one goes.
+    for (std::string problem; !head.is_null() && !(problem = queuedRecordProblem(head)).empty();
+         head = mQueue->peek())
+        mQueue->setAsideHead(problem);
     if (head.is_null()) {
         mProcessingQueue = false;
         QueueEvent event(QueueEvent::QUEUE_PROCESSED, HttpStatus::OK, "");
@@ -412,6 +426,20 @@ bool RestService::processQueue() {
          head.is_object() && head.contains("data") ? head["data"] : Json(), authentication,
          onComplete, onError, onUnreadable);
     return mProcessingQueue;
+}
+
+std::string RestService::queuedRecordProblem(const Json& record) {
+    if (!record.is_object()) return "not a request record";
+    const Json method = record.contains("method") ? record["method"] : Json();
+    if (method != HttpMethod::GET && method != HttpMethod::POST && method != HttpMethod::PUT &&
+        method != HttpMethod::DELETE)
+        return "no request method";
+    if (!record.contains("path") || !record["path"].is_string()) return "no request path";
+    const Json authentication =
+        record.contains("authentication") ? record["authentication"] : Json();
+    if (!authentication.is_null() && !utils::readRecordAs<Authentication>(authentication))
+        return "unreadable authentication";
+    return "";
 }
 
 void RestService::scheduleRetry(const std::string& error, int status) {
@@ -518,7 +546,7 @@ std::string RestService::encode(const Json& object) {
 
 Json RestService::decode(const std::string& text) {
     if (text.empty()) return nullptr;
-    return Json::parse(inflateZlib(utils::Base64::decodeToByteArray(text)));
+    return platform::parseOutsideJson(inflateZlib(utils::Base64::decodeToByteArray(text)));
 }
 
 std::string RestService::encodeForUri(const Json& object) {

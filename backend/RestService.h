@@ -118,6 +118,8 @@ private:
     static Answer readAnswer(const Pending& pending, const std::string& text);
     // Stores or drops the cached value as the method asks; answers the result.
     Json updateCache(const Pending& pending, const Answer& answer);
+    // Why a queued request record cannot be sent; "" when it can.
+    static std::string queuedRecordProblem(const Json& record);
     void scheduleRetry(const std::string& error, int status);
     void resetRetry();
 };

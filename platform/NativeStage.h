@@ -53,7 +53,7 @@ struct NativeEvent {
     bool ctrlKey = false;
     bool shiftKey = false;
     bool altKey = false;
-    std::string text = {};  // text input: the typed characters, UTF-8
+    std::string text{};  // text input: the typed characters, UTF-8
 };
 
 struct StageOptions {

@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
+#include "platform/store/OutsideJson.h"
 
 namespace platform {
 
@@ -59,7 +60,12 @@ bool SharedObject::isValidName(const std::string& name) {
 }
 
 fs::path SharedObject::directory() {
-    return Files::storageDirectory() / "stores";
+    const fs::path dir = Files::storageDirectory() / "stores";
+    // The first use of a folder in the process: temporary files left there
+    // are of writes that a crash interrupted.
+    static std::set<fs::path> cleaned;
+    if (cleaned.insert(dir).second) Files::removeStaleTemporaries(dir);
+    return dir;
 }
 
 std::shared_ptr<SharedObject> SharedObject::getLocal(const std::string& name) {
@@ -78,7 +84,14 @@ SharedObject::SharedObject(std::string name)
     : mName(std::move(name)),
       mPath(directory() / (mName + ".json")),
       mData(std::make_unique<nlohmann::ordered_json>()) {
-    static const bool registered = std::atexit(writeAllAtExit) == 0;
+    // The write at exit runs before the destruction of every static object
+    // made before it is registered: first make those that a write uses.
+    static const bool registered = [] {
+        pendingTimerCount();
+        Clock::now();
+        setTraceSink(setTraceSink(nullptr));
+        return std::atexit(writeAllAtExit) == 0;
+    }();
     (void)registered;
     livingStores().insert(this);
     load();
@@ -98,10 +111,14 @@ void SharedObject::load() {
     auto text = Files::readText(mPath, MAX_FILE_BYTES, &reason);
     if (!text && !isLargerThan(mPath, MAX_FILE_BYTES)) return;  // none yet
     if (text) {
-        auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-        if (parsed.is_object()) {
-            *mData = std::move(parsed);
-            return;
+        try {
+            auto parsed = parseOutsideJson(*text);
+            if (parsed.is_object()) {
+                *mData = std::move(parsed);
+                return;
+            }
+        } catch (const Error&) {
+            // Not JSON, or nested too deeply: set aside below.
         }
     }
     // Keep the broken (or far too large) file for inspection rather than

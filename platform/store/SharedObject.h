@@ -27,7 +27,10 @@ public:
     // no name can reach outside the store folder.
     static std::shared_ptr<SharedObject> getLocal(const std::string& name);
     static bool isValidName(const std::string& name);
-    // Where the stores live: storageDirectory()/"stores".
+    // Where the stores live: storageDirectory()/"stores". The first use of a
+    // folder in a process removes the temporary files of interrupted writes.
+    // A file that is not a JSON object (or nests too deeply) is moved aside
+    // as "<name>.json.broken" and the store starts empty.
     static std::filesystem::path directory();
     // The runtime's switch that keeps local stores out of device backups. A
     // desktop has no such backups: the value is only kept.

@@ -9,6 +9,7 @@
 
 #include "backend/GameSession.h"
 #include "backend/HttpStatus.h"
+#include "backend/entities/Player.h"
 #include "platform/Clock.h"
 #include "platform/store/SharedObject.h"
 #include "tests/backend/BackendFixture.h"
@@ -74,10 +75,16 @@ TEST_F(BackendTest, OversizedEntriesAreCutToTheirLimits) {
     Json properties = Json::object();
     properties["big"] = std::string(GameSession::MAX_PROPERTIES_BYTES, 'p');
     Backend::logEvent("Huge", properties);
+    // Nested more deeply than a stored session may be read back.
+    Json deep = Json::array();
+    for (int i = 0; i < GameSession::MAX_PROPERTIES_DEPTH; ++i) deep = Json::array({deep});
+    Backend::logEvent("Deep", Json{{"deep", deep}});
     const Json log = Backend::session()->log();
     EXPECT_EQ(log[1]["message"].get<std::string>().size(), GameSession::MAX_TEXT_BYTES);
     EXPECT_EQ(log[2]["name"], "Huge");
     EXPECT_FALSE(log[2].contains("properties"));
+    EXPECT_EQ(log[3]["name"], "Deep");
+    EXPECT_FALSE(log[3].contains("properties"));
 }
 
 TEST_F(BackendTest, OversizedAndInflatingAnswersFailCleanly) {
@@ -153,4 +160,95 @@ TEST_F(BackendTest, UnreadableAnswersKeepAQueuedScoreUntilItIsDelivered) {
     pumpFor(100);
     EXPECT_EQ(mServer.scoreCount("highscores"), 1);
     platform::Clock::setManual(false);
+}
+
+TEST_F(BackendTest, DeepOrOutOfRangeAnswersAreInvalid) {
+    using F = TestServer::Fault;
+    init(mServer.baseURL());
+    ASSERT_TRUE(waitForQueue());
+    const std::pair<F, const char*> cases[] = {
+        {F::DeepEnvelope, "JSON nested deeper than 64 levels"},
+        {F::DeepBody, "JSON nested deeper than 64 levels"},
+        {F::HugeStatus, "Invalid status"},
+    };
+    for (const auto& [fault, message] : cases) {
+        SCOPED_TRACE(message);
+        mServer.setFault(fault);
+        std::string error;
+        bool done = false;
+        Backend::loadScores("highscores", TimeScope::TODAY, nullptr,
+                            platform::Function([&](std::string e) {
+                                error = e;
+                                done = true;
+                            }));
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        EXPECT_EQ(error, std::string("Invalid response from Backend server: ") + message);
+    }
+}
+
+TEST_F(BackendTest, UnreadableClientStoreEntriesAreSetAsideAndReplaced) {
+    init(mServer.baseURL());
+    ASSERT_TRUE(waitForQueue());
+    const std::string installation = Backend::installationID();
+    const std::string player = Backend::currentPlayer()->id();
+    restart();
+    // A stored session whose duration no integer holds, a player that is
+    // no record.
+    auto store = platform::SharedObject::getLocal(std::string("Backend.") + GAME_ID);
+    Json session = store->get("session");
+    session["data"]["duration"] = 1e300;
+    store->set("session", session);
+    store->set("currentPlayer", "not a player");
+    store->flush();
+    store.reset();
+    mServer.clearReceived();
+    init(mServer.baseURL());
+    ASSERT_TRUE(waitForQueue());
+
+    EXPECT_TRUE(mTrace->contains("Broken entry \"session\" of the local store"));
+    EXPECT_TRUE(mTrace->contains("Broken entry \"currentPlayer\" of the local store"));
+    auto broken = platform::SharedObject::getLocal(std::string("Backend.") + GAME_ID + ".broken");
+    const Json entries = broken->get("entries");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["value"], "not a player");
+    EXPECT_EQ(entries[1]["key"], "session");
+    EXPECT_EQ(entries[1]["value"]["data"]["duration"], 1e300);
+    // The rest keeps working: the same installation, a fresh guest, a new
+    // session whose launch record has no previous one.
+    EXPECT_EQ(Backend::installationID(), installation);
+    ASSERT_TRUE(Backend::currentPlayer());
+    EXPECT_NE(Backend::currentPlayer()->id(), player);
+    const auto launches = mServer.received("post", "logs");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_FALSE(launches[0].data.contains("lastDuration"));
+}
+
+TEST_F(BackendTest, UnreadableQueuedRequestsAreSetAsideAndTheNextGoes) {
+    mServer.stop();
+    init(mServer.baseURL());
+    ASSERT_TRUE(waitForQueue());
+    Backend::postScore("highscores", 10, "Ann");
+    ASSERT_TRUE(waitForQueue());
+    restart();
+    // The head (the launch record) loses its method; a plain text joins.
+    const std::string indexName = std::string("Backend.RestService.queue.") + GAME_ID;
+    auto index = platform::SharedObject::getLocal(indexName);
+    const Json elements = index->get("elements");
+    ASSERT_EQ(elements.size(), 2u);
+    auto head = platform::SharedObject::getLocal(elements[1]["name"].get<std::string>());
+    Json record = head->get("value");
+    record.erase("method");
+    head->set("value", record);
+    head.reset();
+    index.reset();
+
+    mServer.start();
+    init(mServer.baseURL());
+    ASSERT_TRUE(waitForQueue());
+    EXPECT_TRUE(mTrace->contains("Broken entry \"head\" of the local store \"" + indexName));
+    EXPECT_EQ(mServer.scoreCount("highscores"), 1);
+    EXPECT_EQ(queueLength(), 0);
+    auto broken = platform::SharedObject::getLocal(indexName + ".broken");
+    ASSERT_EQ(broken->get("entries").size(), 1u);
+    EXPECT_EQ(broken->get("entries")[0]["reason"], "no request method");
 }

@@ -231,6 +231,22 @@ std::string TestServer::handle(const std::string& body, int& outerStatus) {
         case Fault::Oversized:
         case Fault::GzipBomb:
             return "";
+        case Fault::DeepEnvelope:
+            return R"({"status": 200, "body": )" + std::string(100000, '[') +
+                   std::string(100000, ']') + "}";
+        case Fault::DeepBody: {
+            const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+            uLongf size = compressBound(deep.size());
+            std::vector<uint8_t> out(size);
+            compress(out.data(), &size, reinterpret_cast<const Bytef*>(deep.data()), deep.size());
+            out.resize(size);
+            return Json{{"status", 200},
+                        {"headers", Json{{"X-Content-Encoding", "zlib"}, {"ETag", "\"d\""}}},
+                        {"body", Base64::encodeByteArray(out)}}
+                .dump();
+        }
+        case Fault::HugeStatus:
+            return R"({"status": 1e300, "headers": {}, "body": null})";
         default:
             break;
     }

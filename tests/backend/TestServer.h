@@ -40,6 +40,9 @@ public:
         Oversized,      // an answer of OVERSIZED_BYTES
         BodyBomb,       // an envelope whose zlib body inflates to BOMB_BYTES
         GzipBomb,       // an HTTP answer whose gzip encoding inflates to BOMB_BYTES
+        DeepEnvelope,   // an envelope nested 100,000 levels deep
+        DeepBody,       // a zlib body nested 100,000 levels deep
+        HugeStatus,     // "status": 1e300
     };
     static constexpr std::size_t OVERSIZED_BYTES = 6u << 20;
     static constexpr std::size_t BOMB_BYTES = 64u << 20;

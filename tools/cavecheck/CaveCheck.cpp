@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/assets/textures/EngineAccess.h"
+#include "engine/render/core/Engine.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/tilemap/TileTypes.h"
 #include "platform/Files.h"
@@ -679,26 +679,46 @@ void checkMaps(const kel::tilemap::MapCollection& collection, const kel::tilemap
                        std::to_string(std::lround(fuel)) + " fuel, a fresh ship has 2000");
     }
 
-    // Difficulty rises with the level.
-    double lastHazards = -1, lastFree = 2;
+    // Difficulty rises with the level: every kind of hazard as often or more
+    // often, all of them together more often, and less room to fly.
+    struct Level {
+        double mines = 0, lasers = 0, gates = 0, spikes = 0, hazards = 0, free = 0;
+    };
+    std::vector<Level> levels;
     for (int level = 1; level <= 5; ++level) {
-        double hazards = 0, free = 0;
+        Level l;
         int n = 0;
-        for (const auto& f : facts)
-            if (f.type == level && f.map->mapRarity <= 1) {
-                hazards += f.hazards;
-                free += f.freeShare;
-                ++n;
-            }
-        if (n == 0) continue;
-        hazards /= n, free /= n;
-        if (hazards <= lastHazards)
-            report.add("maps.txt: level " + std::to_string(level) +
-                       " has no more hazards per map than the level below");
-        if (free >= lastFree)
-            report.add("maps.txt: level " + std::to_string(level) +
-                       " has no narrower passages than the level below");
-        lastHazards = hazards, lastFree = free;
+        for (auto& f : facts) {
+            if (f.type != level || f.map->mapRarity > 1) continue;
+            l.mines += f.counts[24];
+            l.lasers += f.counts[20];
+            l.gates += f.counts[40];
+            l.spikes += f.spikes;
+            l.hazards += f.hazards;
+            l.free += f.freeShare;
+            ++n;
+        }
+        if (n == 0) return;
+        for (double* v : {&l.mines, &l.lasers, &l.gates, &l.spikes, &l.hazards, &l.free}) *v /= n;
+        levels.push_back(l);
+    }
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+        const Level &below = levels[k - 1], &l = levels[k];
+        const std::string name = "maps.txt: level " + std::to_string(k + 1) + " ";
+        const struct {
+            const char* what;
+            double here, there;
+        } kinds[] = {{"mines", l.mines, below.mines},
+                     {"lasers", l.lasers, below.lasers},
+                     {"gates", l.gates, below.gates},
+                     {"spiked tiles", l.spikes, below.spikes}};
+        for (const auto& kind : kinds)
+            if (kind.here < kind.there)
+                report.add(name + "has fewer " + kind.what + " per map than the level below");
+        if (l.hazards <= below.hazards)
+            report.add(name + "has no more hazards per map than the level below");
+        if (l.free >= below.free)
+            report.add(name + "has no narrower passages than the level below");
     }
 }
 
@@ -706,34 +726,45 @@ void checkMaps(const kel::tilemap::MapCollection& collection, const kel::tilemap
 
 namespace {
 
+// Reads relative paths from an installation directory while it lives.
+class InstallationDirectory {
+public:
+    explicit InstallationDirectory(const fs::path& dir)
+        : mPrevious(platform::Files::applicationDirectory()) {
+        platform::Files::setApplicationDirectory(dir);
+    }
+    ~InstallationDirectory() { platform::Files::setApplicationDirectory(mPrevious); }
+
+private:
+    fs::path mPrevious;
+};
+
 // The textures' view of an engine, on a context that records the calls.
 class RecordingEngine {
 public:
     explicit RecordingEngine(double contentScale)
         : mContext(std::make_shared<platform::gpu::FakeContext3D>("baseline")) {
-        engine::textures::EngineAccess::Hooks hooks;
-        hooks.context = [this] { return mContext; };
-        hooks.profile = [] { return std::string("baseline"); };
-        hooks.contentScaleFactor = [contentScale] { return contentScale; };
-        hooks.handleLostContext = [] { return true; };
-        hooks.contextValid = [] { return true; };
-        hooks.addEventListener = [](const std::string&, const platform::Function&) {};
-        hooks.removeEventListener = [](const std::string&, const platform::Function&) {};
-        hooks.contextData = [this]() -> std::map<std::string, std::any>& { return mData; };
-        engine::textures::EngineAccess::install(std::move(hooks));
+        engine::core::Engine::StandIn standIn;
+        standIn.context = [this] { return mContext; };
+        standIn.profile = [] { return std::string("baseline"); };
+        standIn.contentScaleFactor = [contentScale] { return contentScale; };
+        standIn.addEventListener = [](const std::string&, const platform::Function&) {};
+        standIn.removeEventListener = [](const std::string&, const platform::Function&) {};
+        standIn.contextData = [this]() -> engine::core::Engine::ContextData& { return mData; };
+        engine::core::Engine::standIn(std::move(standIn));
     }
-    ~RecordingEngine() { engine::textures::EngineAccess::uninstall(); }
+    ~RecordingEngine() { engine::core::Engine::standIn(std::nullopt); }
 
 private:
     std::shared_ptr<platform::gpu::Context3D> mContext;
-    std::map<std::string, std::any> mData;
+    engine::core::Engine::ContextData mData;
 };
 
 }  // namespace
 
 Report checkInstallation(const fs::path& installDir) {
     Report report;
-    platform::Files::setApplicationDirectory(installDir);
+    InstallationDirectory directory(installDir);
     auto& registry = kel::core::AssetManager::getInstance();
     std::string table, mapText;
     for (const auto& [folder, scale] : {std::pair<std::string, int>{"assets/", 1},
@@ -768,7 +799,7 @@ Report checkInstallation(const fs::path& installDir) {
 
 bool renderInstallation(const fs::path& installDir, const std::vector<int>& mapIndices,
                         const std::vector<int>& mirrored, const fs::path& outPng) {
-    platform::Files::setApplicationDirectory(installDir);
+    InstallationDirectory directory(installDir);
     auto& registry = kel::core::AssetManager::getInstance();
     registry.clearForTesting();
     registry.loadBitmap("assets/tileset.png", "tilesetImage");

@@ -132,6 +132,19 @@ TEST_F(MapChunkTest, MapCodesBecomeEntityKindsWithTheirProperties) {
     EXPECT_EQ(chunk->entityData().size(), 2u + 2 + 1 + 1 + 3 + 3 + 2 + 2);
 }
 
+TEST_F(MapChunkTest, ThePadFlagKeepsTheMapsPadWithFuel) {
+    for (const uint32_t index : {0u, 3u}) {
+        platform::TraceCapture trace;
+        SeededRandom::instance().setSeed(3);
+        MapChunk chunk(mServices, index, 1, makeMap({"1,480,900"}), true);
+        EXPECT_EQ(trace.lines().front(), "MapChunk(): ILLEGAL hasPad=true param!");
+        ASSERT_NE(chunk.pad(), nullptr);
+        EXPECT_EQ(chunk.entityData().front(), chunk.pad());
+        EXPECT_EQ(chunk.pad()->getNamedPropertyAsInteger("hasFuel"), 1);
+        EXPECT_EQ(chunk.pad()->getNamedPropertyAsInteger("isStart"), index == 0 ? 1 : 0);
+    }
+}
+
 TEST_F(MapChunkTest, LargeCrystalsFollowTheUpgradePercentage) {
     const std::vector<std::string> records = {"10,1,1", "10,2,2", "11,1,1",
                                               "11,2,2", "12,1,1", "12,2,2"};

@@ -8,6 +8,7 @@
 #include "foundation/core/Camera.h"
 #include "foundation/tilemap/MapData.h"
 #include "foundation/tilemap/TileData.h"
+#include "tests/game/world/EntityTestSupport.h"
 #include "tests/game/world/WorldFixture.h"
 
 using delvaroon::MapChunk;
@@ -218,13 +219,13 @@ TEST_F(WorldDrawTest, OnScreenChunksKeepTheirEntitiesOnEveryStage) {
 
 namespace {
 
-// The world drawn through OpenGL on a 64 x 64 stage, the camera's point at
-// the stage's centre as the session places it.
-class WorldPixelTest : public rendertest::GlEngineTest {
+// The world drawn through OpenGL on the 64 x 64 stage of the process's
+// shared GL engine, the camera's point at the stage's centre as the session
+// places it.
+class WorldPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GlEngineTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (!worldtest::spriteAssets()) GTEST_SKIP() << "no GL context";
         kel::core::AssetManager::getInstance().clearForTesting();
         mTileset = worldtest::registerTileset(
             mDir.path(), worldtest::readFile(worldtest::fixtureDir() / "tileset.txt"));
@@ -236,14 +237,12 @@ protected:
         mServices.world = mWorld.get();
         tornhelm::utils::SeededRandom::instance().setSeed(1);
         mWorld->create(true);
-        stage().addChild(mWorld);
     }
     void TearDown() override {
         if (mWorld) mWorld->dispose();
         mWorld.reset();
         mPool.reset();
         kel::core::AssetManager::getInstance().clearForTesting();
-        GlEngineTest::TearDown();
     }
 
     // The colour of the stage's centre pixel with the camera at (x, y).
@@ -252,7 +251,7 @@ protected:
         mWorld->drawMap(camera, true);
         mWorld->x(32 - x);
         mWorld->y(32 - y);
-        return rendertest::pixel(renderFrame(), 32, 32);
+        return rendertest::pixel(worldtest::renderOnStage(mWorld), 32, 32);
     }
     static rendertest::Rgba tileColour(int id) { return {id, 255 - id, 0x80, 255}; }
 
@@ -275,5 +274,5 @@ TEST_F(WorldPixelTest, TilesShowTheirOwnPicturesAtTheirWorldPositions) {
     ASSERT_GE(signature, 27);
     EXPECT_TRUE(rendertest::near(centreAt(bottom.isMirrored() ? 9 * 48 + 24 : 10 * 48 + 24, -940),
                                  tileColour(signature)));
-    EXPECT_TRUE(rendertest::near(centreAt(480, -500), {0x10, 0x20, 0x30, 255}));
+    EXPECT_TRUE(rendertest::near(centreAt(480, -500), {0, 0, 0, 255}));  // the clear colour
 }
