@@ -28,6 +28,9 @@ void UIScreen::destroy() {
         removeChild(mTitleText.get());
         mTitleBox->dispose();
         mTitleText->dispose();
+        // A later title is built afresh rather than from disposed parts.
+        mTitleBox = nullptr;
+        mTitleText = nullptr;
     }
 }
 

@@ -174,8 +174,10 @@ TEST_F(UIControllerTest, TitleAndButtons) {
     auto huge = s->createButton("btn_huge_blue", "PLAY", "cpix16", "btn_huge_down");
     EXPECT_EQ(huge->downState(), atlas->getTexture("btn_huge_down"));
 
+    auto box = s->titleBox();
     s->destroy();
-    EXPECT_EQ(s->getChildIndex(s->titleBox().get()), -1);
+    EXPECT_EQ(s->getChildIndex(box.get()), -1);
+    EXPECT_EQ(s->titleBox(), nullptr);
 
     platform::TraceCapture trace;
     UIScreen plain(*mEngine, assets());
