@@ -1,4 +1,5 @@
 #include "game/DelvaroonGame.h"
+#include "game/GameCenter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -461,14 +462,11 @@ void DelvaroonGame::showNotice(const std::string& text) {
 }
 
 void DelvaroonGame::submitAchievement(const std::string& achievement, double percent) {
-    // Reports reach the game services once their wrapper is in; until then
-    // they are logged.
-    platform::trace("GameCenter.submitAchievement(): " + achievement + " " +
-                    std::to_string(percent));
+    GameCenter::getInstance().submitAchievement(achievement, percent);
 }
 
 void DelvaroonGame::resetAchievements() {
-    platform::trace("GameCenter.resetAchievements()");
+    GameCenter::getInstance().resetAchievements();
 }
 
 void DelvaroonGame::takeSnapshot() {
