@@ -40,6 +40,7 @@
 #include "platform/services/LocalSharing.h"
 #include "ui/AboutScreen.h"
 #include "ui/GameOver.h"
+#include "ui/HighscoresScreen.h"
 #include "ui/MenuScreen.h"
 #include "ui/RateReminder.h"
 #include "ui/UIController.h"
@@ -169,6 +170,8 @@ void Main::createScreens() {
         std::make_shared<ui::MenuScreen>(engine, assets, game.playerData(), game.relicsManager(),
                                          gameCenter),
         "menu");
+    mUIController->registerScreen(
+        std::make_shared<ui::HighscoresScreen>(engine, assets, game.highscoreTable()), "scores");
     mUIController->registerScreen(
         std::make_shared<ui::UpgradeScreen>(engine, assets, game.playerData(), game), "upgrades");
     mUIController->registerScreen(std::make_shared<ui::AboutScreen>(engine, assets), "about");
