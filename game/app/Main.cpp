@@ -39,6 +39,7 @@
 #include "platform/display/BitmapData.h"
 #include "platform/services/LocalSharing.h"
 #include "ui/AboutScreen.h"
+#include "ui/CollectionScreen.h"
 #include "ui/GameOver.h"
 #include "ui/HighscoresScreen.h"
 #include "ui/MenuScreen.h"
@@ -174,6 +175,9 @@ void Main::createScreens() {
         std::make_shared<ui::HighscoresScreen>(engine, assets, game.highscoreTable()), "scores");
     mUIController->registerScreen(
         std::make_shared<ui::UpgradeScreen>(engine, assets, game.playerData(), game), "upgrades");
+    mUIController->registerScreen(std::make_shared<ui::CollectionScreen>(
+                                      engine, assets, game.relicsManager(), game.playerData()),
+                                  "collection");
     mUIController->registerScreen(std::make_shared<ui::AboutScreen>(engine, assets), "about");
     mUIController->addEventListener(
         ui::UIEvents::MENU_PLAY, platform::Function([this](engine::events::Event*, std::any data) {
