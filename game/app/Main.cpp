@@ -43,6 +43,7 @@
 #include "ui/GameOver.h"
 #include "ui/HighscoresScreen.h"
 #include "ui/MenuScreen.h"
+#include "ui/OptionsScreen.h"
 #include "ui/RateReminder.h"
 #include "ui/UIController.h"
 #include "ui/UIEvents.h"
@@ -171,6 +172,10 @@ void Main::createScreens() {
         std::make_shared<ui::MenuScreen>(engine, assets, game.playerData(), game.relicsManager(),
                                          gameCenter),
         "menu");
+    mUIController->registerScreen(
+        std::make_shared<ui::OptionsScreen>(engine, assets, game.playerData(),
+                                            game.highscoreTable(), gameCenter),
+        "options");
     mUIController->registerScreen(
         std::make_shared<ui::HighscoresScreen>(engine, assets, game.highscoreTable()), "scores");
     mUIController->registerScreen(
@@ -372,6 +377,7 @@ void Main::gameOverHandler() {
 }
 
 void Main::optionsChangedHandler() {
+    mDelvaroonGame->setGameOptions();
     mNeedsRestart = true;
 }
 

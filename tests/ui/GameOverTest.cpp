@@ -113,6 +113,7 @@ TEST_F(GameOverTest, TheBonusCountsUpInGrowingStepsThenTheCrystalsAndButtonsFoll
     EXPECT_EQ(stage().getChildAt(stage().numChildren() - 1), panel) << "no name dialog";
     frames(1.1);
     EXPECT_DOUBLE_EQ(panel->buttonContainer()->alpha(), 1);
+    saveScreenshot(renderFrame(), "gameover");
 
     // A touch now changes nothing; PLAY answers once.
     tap(20, 20);
@@ -137,6 +138,7 @@ TEST_F(GameOverTest, ANamelessPlayerIsAskedAndATouchSkipsToTheSummary) {
     EXPECT_EQ(panel->buttonContainer()->parent(), panel.get());
     auto dialog = nameDialog();
     ASSERT_TRUE(dialog) << "the name prompt opens with the summary";
+    saveScreenshot(renderFrame(), "gameover_name");
     frames(4.0);  // nothing scheduled runs after the skip
     EXPECT_EQ(panel->scoreText()->text(), "0000800");
 
