@@ -1,5 +1,7 @@
 #include "backend/Backend.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 #include "backend/GameSession.h"
@@ -8,6 +10,12 @@
 #include "backend/SharedObjectPool.h"
 #include "backend/entities/Authentication.h"
 #include "backend/entities/Player.h"
+#include "backend/utils/Callbacks.h"
+#include "backend/utils/Format.h"
+#include "backend/utils/Records.h"
+#include "backend/utils/Uid.h"
+#include "backend/utils/Url.h"
+#include "backend/utils/Values.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/NativeStage.h"
@@ -71,6 +79,12 @@ void Backend::initWithBaseURL(const std::string& gameID, const std::string& game
           sRestService->gameKey() == gameKey && sPersistentData)) {
         sRestService = std::make_shared<RestService>(baseURL, gameID, gameKey);
         sPersistentData = platform::SharedObject::getLocal("Backend." + gameID);
+        // Log calls change the session often: its writes are batched, and the
+        // live session is put into the store just before each write.
+        sPersistentData->setWriteDelay(CLIENT_STORE_WRITE_DELAY);
+        sPersistentData->setBeforeWrite([store = sPersistentData.get()] {
+            if (sSession) store->set("session", utils::writeRecord(*sSession));
+        });
         sCurrentPlayer = utils::readRecordAs<Player>(sPersistentData->get("currentPlayer"));
         sAuthentication =
             utils::readRecordAs<Authentication>(sPersistentData->get("authentication"));
@@ -115,7 +129,10 @@ void Backend::startNewGameSession() {
 
 void Backend::storeSession() {
     if (!sPersistentData) return;
-    sPersistentData->set("session", sSession ? utils::writeRecord(*sSession) : Json());
+    if (sSession)
+        sPersistentData->markChanged();
+    else
+        sPersistentData->set("session", Json());
 }
 
 void Backend::monitorNativeApplicationEvents(bool enable) {
@@ -206,6 +223,10 @@ void Backend::logError(const std::string& error, const std::optional<std::string
     }
 }
 
+void Backend::logEvent(const std::string& name) {
+    logEvent(name, Json());
+}
+
 void Backend::logEvent(const std::string& name, const Json& properties) {
     if (sPersistentData && sSession) {
         sSession->logEvent(name, properties);
@@ -290,8 +311,7 @@ void Backend::clearCache() {
 void Backend::flushLocalData(int minDiskSpace) {
     try {
         checkInitialized();
-        // The live session changes every second; write its current state.
-        storeSession();
+        // The store puts the live session's current state in as it writes.
         if (!sPersistentData->flush(minDiskSpace))
             throw platform::IOError("Error #2130: Unable to flush");
         sRestService->flush();
@@ -317,12 +337,14 @@ std::string Backend::installationID() {
     if (stored.is_string()) return stored.get<std::string>();
     const std::string id = utils::createUID(16);
     sPersistentData->set("installationID", id);
+    sPersistentData->flush();
     return id;
 }
 
 void Backend::resetInstallationID() {
     checkInitialized();
     sPersistentData->set("installationID", nullptr);
+    sPersistentData->flush();
 }
 
 const entities::EntityClass& Backend::playerClass() {
@@ -373,6 +395,8 @@ void Backend::setCurrentPlayer(const std::shared_ptr<Player>& player) {
         throw platform::Error("Call 'Backend.init()' before using any other method.");
     sCurrentPlayer = player;
     sPersistentData->set("currentPlayer", player ? utils::writeRecord(*player) : Json());
+    // Rare and not to be lost: written at once, unlike the session.
+    sPersistentData->flush();
 }
 
 std::shared_ptr<Authentication> Backend::authentication() {
@@ -385,6 +409,7 @@ void Backend::setAuthentication(const std::shared_ptr<Authentication>& authentic
     sAuthentication = authentication;
     sPersistentData->set("authentication",
                          authentication ? utils::writeRecord(*authentication) : Json());
+    sPersistentData->flush();
 }
 
 std::string Backend::languageCode() {

@@ -1,7 +1,9 @@
 #include "backend/PersistentQueue.h"
 
+#include <nlohmann/json.hpp>
+
 #include "backend/SharedObjectPool.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/Uid.h"
 
 namespace backend {
 
@@ -23,6 +25,10 @@ PersistentQueue::PersistentQueue(std::string name) : mName(std::move(name)) {
 
 std::shared_ptr<platform::SharedObject> PersistentQueue::index() {
     return SharedObjectPool::getObject(mName);
+}
+
+void PersistentQueue::enqueue(const Json& object) {
+    enqueue(object, Json());
 }
 
 void PersistentQueue::enqueue(const Json& object, const Json& metaData) {

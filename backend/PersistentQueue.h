@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "backend/utils/Json.h"
 #include "platform/store/SharedObject.h"
 
 namespace backend {
@@ -15,11 +14,12 @@ namespace backend {
 // lives in a store of its own.
 class PersistentQueue {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = utils::Json;
 
     explicit PersistentQueue(std::string name);
 
-    void enqueue(const Json& object, const Json& metaData = nullptr);
+    void enqueue(const Json& object);
+    void enqueue(const Json& object, const Json& metaData);
     Json dequeue();
     Json peek();
     void clear();

@@ -1,7 +1,9 @@
 #include "backend/PersistentStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "backend/SharedObjectPool.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/Uid.h"
 #include "platform/Errors.h"
 
 namespace backend {
@@ -18,6 +20,10 @@ std::string PersistentStore::valueName(const Json& entry) {
     if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) return "";
     std::string id = entry["name"].get<std::string>();
     return platform::SharedObject::isValidName(id) ? id : "";
+}
+
+void PersistentStore::setObject(const std::string& key, const Json& value) {
+    setObject(key, value, Json());
 }
 
 void PersistentStore::setObject(const std::string& key, const Json& value, const Json& metaData) {

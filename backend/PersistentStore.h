@@ -3,8 +3,7 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "backend/utils/Json.h"
 #include "platform/store/SharedObject.h"
 
 namespace backend {
@@ -14,11 +13,12 @@ namespace backend {
 // store of its own.
 class PersistentStore {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = utils::Json;
 
     explicit PersistentStore(std::string name);
 
-    void setObject(const std::string& key, const Json& value, const Json& metaData = nullptr);
+    void setObject(const std::string& key, const Json& value);
+    void setObject(const std::string& key, const Json& value, const Json& metaData);
     void removeObject(const std::string& key);
     Json getObject(const std::string& key);
     bool containsKey(const std::string& key);

@@ -53,8 +53,15 @@ function(delv_library name)
   delv_warnings(${name})
 endfunction()
 
+# CI builds turn warnings into errors (scripts/test sets this when CI=true);
+# local builds keep them as warnings so that work in progress still builds.
+option(DELV_WARNINGS_AS_ERRORS "Treat compiler warnings in our targets as errors" OFF)
+
 function(delv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(DELV_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC 12's optimiser reports impossible overlaps inside std::string
   # concatenation (-Wrestrict, from libstdc++'s char_traits): a known
   # compiler false positive, not a fault of ours.

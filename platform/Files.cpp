@@ -90,6 +90,33 @@ std::optional<std::vector<uint8_t>> Files::readBytes(const fs::path& path) {
                                 std::istreambuf_iterator<char>());
 }
 
+std::optional<std::string> Files::readText(const fs::path& path, std::uintmax_t maxBytes,
+                                           std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!in || ec) {
+        if (error) *error = "cannot be read";
+        return std::nullopt;
+    }
+    if (size > maxBytes) {
+        if (error) *error = "is larger than " + std::to_string(maxBytes) + " bytes";
+        return std::nullopt;
+    }
+    // Read no more than the limit even if the file grows meanwhile.
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+std::optional<std::vector<uint8_t>> Files::readBytes(const fs::path& path, std::uintmax_t maxBytes,
+                                                     std::string* error) {
+    auto text = readText(path, maxBytes, error);
+    if (!text) return std::nullopt;
+    return std::vector<uint8_t>(text->begin(), text->end());
+}
+
 bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);

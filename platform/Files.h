@@ -25,6 +25,14 @@ public:
 
     static std::optional<std::string> readText(const std::filesystem::path& path);
     static std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path);
+    // The same for files of a format with a size limit: a file larger than
+    // maxBytes is refused before it is read, and `error` (when given) says
+    // why nothing was read ("cannot be read", or "is larger than N bytes").
+    static std::optional<std::string> readText(const std::filesystem::path& path,
+                                               std::uintmax_t maxBytes, std::string* error);
+    static std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path,
+                                                         std::uintmax_t maxBytes,
+                                                         std::string* error);
 
     // Writes the whole file through a temporary file in the same folder that
     // is flushed to disk and renamed over the old one: a crash leaves either

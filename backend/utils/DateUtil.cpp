@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 
 namespace backend::utils {
 
@@ -18,25 +20,13 @@ constexpr double kMsPerDay = 86400000.0;
 
 // The runtime's rule for reading a number from text: blanks around it are
 // ignored, an empty text is 0, anything else that is no number is NaN.
-double toNumber(std::string text) {
-    const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return 0.0;
-    text = text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
-    static const std::regex decimal(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-    static const std::regex hex(R"(0[xX][0-9a-fA-F]+)");
-    if (std::regex_match(text, decimal)) return std::strtod(text.c_str(), nullptr);
-    if (std::regex_match(text, hex)) return double(std::strtoull(text.c_str() + 2, nullptr, 16));
-    if (text == "Infinity" || text == "+Infinity") return std::numeric_limits<double>::infinity();
-    if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
-    return kNaN;
+double toNumber(const std::string& text) {
+    return platform::parseNumber(text);
 }
 
 // The longest leading decimal number, as parseFloat reads it.
 double leadingNumber(const std::string& text) {
-    static const std::regex number(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-    std::smatch match;
-    if (!std::regex_search(text, match, number)) return kNaN;
-    return std::strtod(match.str(0).c_str(), nullptr);
+    return platform::parseFloat(text);
 }
 
 double integer(double v) {

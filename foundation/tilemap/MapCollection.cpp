@@ -3,14 +3,23 @@
 #include "foundation/utils/Numbers.h"
 #include "foundation/utils/SeededRandom.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 
 namespace kel::tilemap {
 
 namespace {
 
-[[noreturn]] void fail(std::size_t lineIndex, const std::string& reason) {
-    throw platform::Error("MapCollection.parseMapFile(): line " + std::to_string(lineIndex + 1) +
-                          ": " + reason);
+[[noreturn]] void fail(std::size_t lineIndex, const std::string& reason,
+                       std::size_t mapNumber = 0) {
+    const std::string block = mapNumber > 0 ? "map " + std::to_string(mapNumber) + ", " : "";
+    throw platform::Error("MapCollection.parseMapFile(): " + block + "line " +
+                          std::to_string(lineIndex + 1) + ": " + reason);
+}
+
+// An error inside the block of the given map (counted from 1).
+[[noreturn]] void failInMap(std::size_t mapNumber, std::size_t lineIndex,
+                            const std::string& reason) {
+    fail(lineIndex, reason, mapNumber);
 }
 
 }  // namespace
@@ -33,30 +42,35 @@ void MapCollection::parseMapFile(const std::string& mapFileContent) {
         }
         if (lines[i] != "MAP")
             fail(i, "expected \"MAP\", found \"" + lines[i].substr(0, 40) + "\"");
-        if (i + 5 >= lines.size()) fail(i, "the map block ends early (it needs five more lines)");
+        const std::size_t mapNumber = parsed.size() + 1;
+        if (i + 5 >= lines.size())
+            failInMap(mapNumber, i, "the map block ends early (it needs five more lines)");
 
         const auto header = utils::split(lines[i + 1], ",");
-        if (header.size() < 5) fail(i + 1, "the map header needs at least five fields");
-        const double width = utils::parseNumber(header[0]);
-        const double height = utils::parseNumber(header[1]);
-        if (!(width >= 1) || !(height >= 1) || width != static_cast<uint32_t>(width) ||
-            height != static_cast<uint32_t>(height))
-            fail(i + 1, "the map size is not a whole number of tiles");
+        if (header.size() < 5)
+            failInMap(mapNumber, i + 1, "the map header needs at least five fields");
+        // Whole numbers of tiles within the 32-bit range; "Infinity" or
+        // 5555555555 are as wrong as "two".
+        const auto width = platform::exactUint32(utils::parseNumber(header[0]));
+        const auto height = platform::exactUint32(utils::parseNumber(header[1]));
+        if (!width || !height || *width < 1 || *height < 1)
+            failInMap(mapNumber, i + 1, "the map size is not a whole number of tiles");
 
         std::vector<uint32_t> tiles;
         for (const auto& field : utils::split(lines[i + 3], ",")) {
-            const double id = utils::parseNumber(field);
-            if (field.empty() || !(id >= 0) || id != static_cast<uint32_t>(id)) {
+            const auto id = platform::exactUint32(utils::parseNumber(field));
+            if (field.empty() || !id) {
                 std::string message(1, '"');
                 message += field.substr(0, 20);
                 message += "\" is no tile id";
-                fail(i + 3, message);
+                failInMap(mapNumber, i + 3, message);
             }
-            tiles.push_back(static_cast<uint32_t>(id));
+            tiles.push_back(*id);
         }
-        if (tiles.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-            fail(i + 3, std::to_string(tiles.size()) + " tile ids for a map of " + header[0] +
-                            " x " + header[1]);
+        if (tiles.size() != static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height))
+            failInMap(mapNumber, i + 3,
+                      std::to_string(tiles.size()) + " tile ids for a map of " + header[0] + " x " +
+                          header[1]);
 
         auto map = MapData::fromData(header, std::move(tiles), utils::split(lines[i + 5], ";"));
         map->mapID = std::to_string(parsed.size()) + " : " + map->mapID;

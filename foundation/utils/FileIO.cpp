@@ -38,23 +38,39 @@ std::unique_ptr<std::fstream> FileIO::getFileStream(const std::string& fileName,
     return stream;
 }
 
+namespace {
+
+void keepAside(const std::string& fileName, const std::string& reason) {
+    const auto aside = FileIO::setAside(fileName);
+    platform::trace("FileIO.loadStringFromFile(): WARNING >> " + fileName + " " + reason +
+                    (aside ? " (kept as " + *aside + ")" : std::string()));
+}
+
+}  // namespace
+
 std::optional<std::string> FileIO::loadStringFromFile(const std::string& fileName,
                                                       bool fileHasLengthPrefix) {
     const auto path = storagePath(fileName);
     if (!path) return std::nullopt;
     std::error_code ec;
     if (!fs::is_regular_file(*path, ec)) return std::nullopt;
-    auto bytes = platform::Files::readText(*path);
-    if (!bytes) return std::nullopt;
-    if (!fileHasLengthPrefix) return bytes;
-    if (bytes->size() < 2) {
-        platform::trace("FileIO.loadStringFromFile(): ERROR >> End of file was encountered.");
+    std::string reason;
+    auto bytes = platform::Files::readText(*path, MAX_FILE_BYTES, &reason);
+    if (!bytes) {
+        // Far larger than any file the game writes: kept aside unread.
+        const std::uintmax_t size = fs::file_size(*path, ec);
+        if (!ec && size > MAX_FILE_BYTES) keepAside(fileName, "is larger than any save file");
         return std::nullopt;
     }
-    const std::size_t length =
-        (static_cast<uint8_t>((*bytes)[0]) << 8) | static_cast<uint8_t>((*bytes)[1]);
-    if (bytes->size() - 2 < length) {
+    if (!fileHasLengthPrefix) return bytes;
+    const std::size_t length = bytes->size() < 2 ? 0
+                                                 : (static_cast<uint8_t>((*bytes)[0]) << 8) |
+                                                       static_cast<uint8_t>((*bytes)[1]);
+    if (bytes->size() < 2 || bytes->size() - 2 < length) {
+        // A truncated file (a write cut short): kept aside, or the next save
+        // would replace what is left of it.
         platform::trace("FileIO.loadStringFromFile(): ERROR >> End of file was encountered.");
+        keepAside(fileName, "is truncated");
         return std::nullopt;
     }
     return bytes->substr(2, length);

@@ -24,9 +24,14 @@ public:
     static constexpr uint32_t MODE_SYNC = 3;
     static constexpr uint32_t MODE_ASYNC = 4;
     static constexpr uint32_t MODE_APPEND = 5;
+    // The game's save files (options, scores, progress) hold a few hundred
+    // bytes; a prefixed text at most 64 KB. A larger file is no file of ours.
+    static constexpr std::uintmax_t MAX_FILE_BYTES = 1u << 20;
 
     // The file's text; none when it does not exist or cannot be read. A
-    // length prefix that promises more bytes than the file holds is logged.
+    // length prefix that promises more bytes than the file holds is logged
+    // and the truncated file is set aside (see setAside), as is a file larger
+    // than MAX_FILE_BYTES, which is not read.
     static std::optional<std::string> loadStringFromFile(const std::string& fileName,
                                                          bool fileHasLengthPrefix = true);
     // Answers whether the file now holds the text (failures are logged).

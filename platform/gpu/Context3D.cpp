@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/gpu/Stage3D.h"
+#include "platform/gpu/TextureLimits.h"
 
 namespace platform::gpu {
 
@@ -330,7 +331,7 @@ void checkTextureRequest(int width, int height, const std::string& format) {
     if (format == "compressed" || format == "compressedAlpha")
         throw ArgumentError("Texture format \"" + format + "\" is not supported by this GPU layer");
     if (format != "bgra") throw ArgumentError("Invalid texture format: \"" + format + "\"");
-    if (width < 1 || height < 1 || width > 4096 || height > 4096)
+    if (width < 1 || height < 1 || width > MAX_TEXTURE_SIZE || height > MAX_TEXTURE_SIZE)
         throw ArgumentError("Invalid texture size " + std::to_string(width) + "x" +
                             std::to_string(height));
 }

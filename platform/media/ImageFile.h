@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,8 +11,14 @@
 
 namespace platform {
 
-// Decodes a PNG or JPEG file into straight-alpha RGBA pixels; none (with the
-// reason in `error`) when it cannot.
+// The largest image file read: far above any picture that fits the largest
+// texture, even stored without compression at 16 bits a channel.
+inline constexpr std::size_t MAX_IMAGE_FILE_BYTES = 256u << 20;
+
+// Decodes a PNG, JPEG or GIF file into straight-alpha RGBA pixels; none (with
+// the reason in `error`) when it cannot. Corrupt data fails fast, and
+// pictures larger than the largest texture are refused from their declared
+// size, before anything is decoded.
 std::optional<RgbaImage> readImageFile(const std::filesystem::path& path,
                                        std::string* error = nullptr);
 // The same for an image file's bytes held in memory.

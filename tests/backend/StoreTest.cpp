@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 
 #include "backend/PersistentQueue.h"
 #include "backend/PersistentStore.h"
 #include "backend/SharedObjectPool.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/store/SharedObject.h"
 #include "tests/support/TestSupport.h"
@@ -150,4 +154,46 @@ TEST_F(StoreTest, PoolReleasesStoresUntouchedForAWholeInterval) {
     SharedObjectPool::clearUnusedObjects();
     EXPECT_FALSE(SharedObjectPool::contains("once"));
     EXPECT_THROW(SharedObjectPool(), platform::Error);
+}
+
+TEST_F(StoreTest, BatchedStoreWritesAtMostOncePerDelayAndWhenLetGo) {
+    platform::Clock::setManual(true);
+    platform::Clock::resetManual(0);
+    platform::clearAllTimers();
+    const auto file = SharedObject::directory() / "batched.json";
+    auto onDisk = [&]() -> Json {
+        std::ifstream in(file);
+        return in ? Json::parse(in, nullptr, false) : Json();
+    };
+    auto store = SharedObject::getLocal("batched");
+    store->setWriteDelay(1000);
+    int live = 0;
+    store->setBeforeWrite([&] { store->set("live", live); });
+
+    store->set("a", 1);
+    live = 7;
+    store->set("a", 2);
+    platform::Clock::advance(999);
+    platform::runDueTimers();
+    EXPECT_TRUE(onDisk().is_null());
+    platform::Clock::advance(1);
+    platform::runDueTimers();
+    EXPECT_EQ(onDisk(), (Json{{"a", 2}, {"live", 7}}));
+
+    // A write the main loop never got to run happens with the next change.
+    store->set("b", 1);
+    platform::clearAllTimers();
+    platform::Clock::advance(2000);
+    store->set("c", 1);
+    EXPECT_EQ(onDisk()["c"], 1);
+
+    // Changes not yet written reach the disk when the store is let go.
+    store->set("d", 1);
+    store->markChanged();
+    EXPECT_FALSE(onDisk().contains("d"));
+    store->setBeforeWrite(nullptr);
+    store.reset();
+    EXPECT_EQ(onDisk()["d"], 1);
+    platform::clearAllTimers();
+    platform::Clock::setManual(false);
 }

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "backend/RestService.h"
 #include "backend/Score.h"
 #include "backend/utils/Base64.h"
+#include "backend/utils/Callbacks.h"
 #include "backend/utils/DateUtil.h"
+#include "backend/utils/Format.h"
 #include "backend/utils/SHA256.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/Uid.h"
+#include "backend/utils/Url.h"
 #include "platform/Errors.h"
 
 using namespace backend;

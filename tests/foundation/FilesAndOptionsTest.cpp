@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "foundation/utils/ConfigOptions.h"
 #include "foundation/utils/FileIO.h"
@@ -26,10 +28,29 @@ TEST_F(FileIOTest, LengthPrefixedAndPlainText) {
     EXPECT_TRUE(trace.lines().empty());
     // "ab" promises 0x6162 bytes that the file does not hold.
     EXPECT_EQ(FileIO::loadStringFromFile("plain.txt", true), std::nullopt);
-    EXPECT_TRUE(trace.contains("FileIO.loadStringFromFile(): ERROR >> "));
+    EXPECT_TRUE(trace.contains("FileIO.loadStringFromFile(): ERROR >> End of file"));
 
     EXPECT_THROW(FileIO::saveStringToFile(std::string(70000, 'x'), "big.txt"),
                  platform::RangeError);
+}
+
+TEST_F(FileIOTest, TruncatedPrefixedFilesAreKeptAside) {
+    // A write cut short: the prefix promises 5 bytes, 2 arrived; and a file
+    // cut inside the prefix itself.
+    writeRaw("cut.txt", std::string("\0\5ab", 4));
+    writeRaw("stub.txt", std::string("\0", 1));
+    platform::TraceCapture trace;
+    EXPECT_EQ(FileIO::loadStringFromFile("cut.txt"), std::nullopt);
+    EXPECT_EQ(FileIO::loadStringFromFile("stub.txt"), std::nullopt);
+    EXPECT_TRUE(
+        trace.contains("FileIO.loadStringFromFile(): WARNING >> cut.txt is truncated "
+                       "(kept as cut.txt.corrupt)"));
+    EXPECT_EQ(readRaw("cut.txt.corrupt"), std::string("\0\5ab", 4));
+    EXPECT_EQ(readRaw("stub.txt.corrupt"), std::string("\0", 1));
+    // The next save starts a new file and leaves the kept one alone.
+    ASSERT_TRUE(FileIO::saveStringToFile("new", "cut.txt"));
+    EXPECT_EQ(FileIO::loadStringFromFile("cut.txt"), "new");
+    EXPECT_EQ(readRaw("cut.txt.corrupt"), std::string("\0\5ab", 4));
 }
 
 TEST_F(FileIOTest, NamesNeverLeaveTheStorageDirectory) {
@@ -97,6 +118,30 @@ TEST_F(ConfigOptionsTest, MalformedLinesAreSkipped) {
     EXPECT_EQ(options.getOption("c"), "1");
     for (const std::string key : {"", "d", "nocolon"})
         EXPECT_THROW(options.getOption(key), platform::Error) << key;
+}
+
+TEST_F(ConfigOptionsTest, OversizedFileIsKeptAsideUnread) {
+    // Millions of option lines: no options file is that large, so it is not
+    // read; the defaults stay and the file is kept for the player.
+    {
+        std::ofstream out(file("config.txt"), std::ios::binary);
+        for (std::uintmax_t written = 0; written <= FileIO::MAX_FILE_BYTES; written += 4)
+            out << "a:1\n";
+    }
+    const auto size = std::filesystem::file_size(file("config.txt"));
+    platform::TraceCapture trace;
+    ConfigOptions options("config.txt");
+    options.setOption("music", "1");
+    EXPECT_FALSE(options.readFromFile());
+    EXPECT_EQ(options.getOption("music"), "1");
+    EXPECT_THROW(options.getOption("a"), platform::Error);
+    EXPECT_TRUE(
+        trace.contains("FileIO.loadStringFromFile(): WARNING >> config.txt is larger "
+                       "than any save file (kept as config.txt.corrupt)"));
+    EXPECT_EQ(std::filesystem::file_size(file("config.txt.corrupt")), size);
+    // Saving starts a new file beside the kept one.
+    ASSERT_TRUE(options.writeToFile());
+    EXPECT_EQ(readRaw("config.txt"), "music:1");
 }
 
 TEST_F(ConfigOptionsTest, BooleansAndMissingKeys) {

@@ -84,7 +84,17 @@ TEST(MapFileTest, BrokenFilesAreClearErrorsNamingTheLine) {
         {block("2,2,t,1,x,true,false,0", "1,2,3", ""), "line 4: 3 tile ids for a map of 2 x 2"},
         {block("2,2,t,1,x,true,false,0", "1,a,3,4", ""), "line 4: \"a\" is no tile id"},
         {block("two,2,t,1,x", "1,2", ""), "line 2: the map size"},
-        {block("2,2", "1,2,3,4", ""), "line 2: the map header needs at least five fields"},
+        {block("2,2", "1,2,3,4", ""), "map 1, line 2: the map header needs at least five fields"},
+        // Numbers outside what a size or tile id can hold.
+        {block("Infinity,1,t,1,x", "1", ""), "map 1, line 2: the map size"},
+        {block("1,5555555555,t,1,x", "1", ""), "map 1, line 2: the map size"},
+        {block("2E22,1,t,1,x", "1", ""), "map 1, line 2: the map size"},
+        {block("1,1,t,1,x", "5555555555", ""), "map 1, line 4: \"5555555555\" is no tile id"},
+        {block("1,1,t,1,x", "2E22", ""), "map 1, line 4: \"2E22\" is no tile id"},
+        {block("1,1,t,1,x", "-Infinity", ""), "map 1, line 4: \"-Infinity\" is no tile id"},
+        {block("1,1,t,1,x", "1.5", ""), "map 1, line 4: \"1.5\" is no tile id"},
+        {kTwoMaps + block("1,1,t,1,x", "Infinity", ""),
+         "map 3, line 16: \"Infinity\" is no tile id"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_NE(expectError(text).find(message), std::string::npos)

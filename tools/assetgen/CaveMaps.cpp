@@ -514,7 +514,7 @@ bool Composer::placeEntities() {
         const double gx = (b.column + 0.5) * T, gy = (b.row + 0.5) * T;
         if (b.link == 99) {
             add(40, gx, gy, {{"linkID", "99"}});
-            add(2, gx + 72, gy + 160,
+            add(2, gx + 72, gy + 48,
                 {{"text", "A one-way gate. There is no way back down."}, {"radius", "150"}});
         } else if (b.link > 0) {
             add(40, gx, gy, {{"linkID", std::to_string(b.link)}});

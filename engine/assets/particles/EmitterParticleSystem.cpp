@@ -1,79 +1,28 @@
 #include "engine/assets/particles/EmitterParticleSystem.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/assets/particles/EmitterParticle.h"
 #include "engine/assets/textures/Texture.h"
 #include "engine/scene/utils/MathUtil.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/Random.h"
 
 namespace engine::extensions {
 
 namespace {
 
-// The runtime's parseFloat: the longest number at the start of the text
-// (after blanks), "Infinity" included; none gives not-a-number.
-double parseFloat(const char* text) {
-    const char* p = text;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
-    if (std::string_view(p).starts_with("Infinity")) return *start == '-' ? -INFINITY : INFINITY;
-    const char* digits = p;
-    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-    if (*p == '.') {
-        ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-    }
-    if (p == digits || (p == digits + 1 && *digits == '.'))
-        return std::numeric_limits<double>::quiet_NaN();
-    if (*p == 'e' || *p == 'E') {
-        const char* exponent = p + 1;
-        if (*exponent == '+' || *exponent == '-') ++exponent;
-        if (std::isdigit(static_cast<unsigned char>(*exponent))) {
-            p = exponent;
-            while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-        }
-    }
-    return std::strtod(std::string(start, p).c_str(), nullptr);
-}
-
-// The runtime's parseInt, then the conversion to a 32-bit signed integer:
-// a missing or non-numeric value is 0.
-int32_t parseInt(const char* text) {
-    const char* p = text;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    int base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
-    uint32_t value = 0;  // wraps modulo 2^32, as the conversion does
-    for (;; ++p) {
-        const int c = std::tolower(static_cast<unsigned char>(*p));
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (digit < 0) break;
-        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
-    }
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
 double floatOf(const pugi::xml_node& config, const char* element, const char* attribute = "value") {
     const pugi::xml_node node = config.child(element);
     if (!node) return std::numeric_limits<double>::quiet_NaN();
     const pugi::xml_attribute value = node.attribute(attribute);
-    return value ? parseFloat(value.value()) : std::numeric_limits<double>::quiet_NaN();
+    return value ? platform::parseFloat(value.value()) : std::numeric_limits<double>::quiet_NaN();
 }
 
 int32_t intOf(const pugi::xml_node& config, const char* element) {
-    return parseInt(config.child(element).attribute("value").value());
+    // A missing or non-numeric value is 0.
+    return platform::toInt32(platform::parseInt(config.child(element).attribute("value").value()));
 }
 
 double degrees(const pugi::xml_node& config, const char* element) {

@@ -10,6 +10,7 @@
 #include "engine/scene/errors/MissingContextError.h"
 #include "engine/scene/utils/MatrixUtil.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/Random.h"
 #include "platform/gpu/Context3D.h"
 #include "platform/gpu/Stage3D.h"
@@ -23,14 +24,6 @@ std::array<double, 4> ParticleSystem::sRenderAlpha = {1.0, 1.0, 1.0, 1.0};
 namespace {
 
 constexpr const char* CONTEXT3D_CREATE = "context3DCreate";
-
-// The runtime's conversion to a 32-bit integer: truncation, with NaN and
-// infinities as 0 and wrap-around beyond the range.
-int32_t toInt32(double value) {
-    if (!std::isfinite(value)) return 0;
-    const double wrapped = std::fmod(std::trunc(value), 4294967296.0);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(wrapped)));
-}
 
 core::Engine& currentEngine() {
     auto* engine = core::Engine::current();
@@ -242,8 +235,8 @@ void ParticleSystem::updateVertices() {
         const double x = particle.x;
         const double y = particle.y;
         const double rotation = particle.rotation;
-        const double xOffset = toInt32(textureWidth * particle.scale) >> 1;
-        const double yOffset = toInt32(textureHeight * particle.scale) >> 1;
+        const double xOffset = platform::toInt32(textureWidth * particle.scale) >> 1;
+        const double yOffset = platform::toInt32(textureHeight * particle.scale) >> 1;
         double corners[4][2];
         if (rotation != 0 && !std::isnan(rotation)) {
             const double cos = std::cos(rotation);

@@ -1,5 +1,6 @@
 #include "engine/assets/text/BitmapFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 #include "engine/render/display/QuadBatch.h"
 #include "engine/scene/display/Sprite.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/Trace.h"
 
 namespace engine::text {
@@ -18,16 +20,22 @@ std::vector<CharLocation::List*> BitmapFont::sLines;
 namespace {
 
 double number(const pugi::xml_attribute& attribute) {
-    const char* text = attribute.value();
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    return end == text ? std::nan("") : value;
+    return platform::parseFloat(attribute.value());
 }
 
-int32_t integer(const pugi::xml_attribute& attribute) {
+// A character code or kerning partner: truncated, not-a-number as 0 (a
+// missing attribute), and refused beyond the 32-bit range.
+int32_t charCode(const pugi::xml_attribute& attribute, const std::string& what) {
     const double value = number(attribute);
-    return std::isfinite(value) ? static_cast<int32_t>(value) : 0;
+    if (std::isnan(value)) return 0;
+    if (const auto code = platform::exactInt32(std::trunc(value))) return *code;
+    throw platform::ArgumentError("Invalid bitmap font XML: " + what + " '" + attribute.value() +
+                                  "' is outside the 32-bit range");
 }
+
+// The most layout passes an auto-scaled text takes; each pass tries a size
+// one smaller, so only a text area far larger than any display reaches it.
+constexpr int kMaxAutoScalePasses = 10000;
 
 }  // namespace
 
@@ -106,16 +114,20 @@ void BitmapFont::parseFontXml(const pugi::xml_node& fontXml) {
     mSize = number(info.attribute("size")) / scale;
     mLineHeight = number(common.attribute("lineHeight")) / scale;
     mBaseline = number(common.attribute("base")) / scale;
+    if (!std::isfinite(mLineHeight))
+        throw platform::ArgumentError("Invalid bitmap font XML: 'lineHeight' '" +
+                                      std::string(common.attribute("lineHeight").value()) +
+                                      "' is not a usable number");
     if (std::string(info.attribute("smooth").value()) == "0")
         smoothing(textures::TextureSmoothing::NONE);
 
-    if (mSize <= 0) {
+    if (!(mSize > 0) || !std::isfinite(mSize)) {
         platform::trace("[Engine] Warning: invalid font size in '" + mName + "' font.");
-        mSize = mSize == 0.0 ? 16.0 : -mSize;
+        mSize = mSize < 0 && std::isfinite(mSize) ? -mSize : 16.0;
     }
 
     for (const pugi::xml_node& entry : root.child("chars").children("char")) {
-        const int32_t id = integer(entry.attribute("id"));
+        const int32_t id = charCode(entry.attribute("id"), "char id");
         // A glyph must lie inside the font texture: a broken description is
         // refused whole rather than drawn from whatever lies beyond.
         for (const char* name : {"id", "x", "y", "width", "height", "xadvance"})
@@ -143,8 +155,8 @@ void BitmapFont::parseFontXml(const pugi::xml_node& fontXml) {
     }
 
     for (const pugi::xml_node& entry : root.child("kernings").children("kerning")) {
-        const int32_t first = integer(entry.attribute("first"));
-        const int32_t second = integer(entry.attribute("second"));
+        const int32_t first = charCode(entry.attribute("first"), "kerning first");
+        const int32_t second = charCode(entry.attribute("second"), "kerning second");
         if (BitmapChar* glyph = getChar(second))
             glyph->addKerning(first, number(entry.attribute("amount")) / scale);
     }
@@ -237,9 +249,21 @@ CharLocation::List* BitmapFont::arrangeChars(double width, double height, const 
 
     if (fontSize < 0) fontSize *= -mSize;
 
+    // Sizes at which one line is taller than the area never fit: auto-scale
+    // starts at the largest size of its one-smaller steps that may, so a
+    // huge size takes one step instead of billions (the layout is the same).
+    const double largestFitting = height * mSize / mLineHeight;
+    if (autoScale && mLineHeight > 0 && std::isfinite(largestFitting) &&
+        fontSize > largestFitting + 1 && fontSize > 4) {
+        const double stop = std::max(largestFitting, 3.0);
+        const double stepped = fontSize - std::floor(fontSize - stop);
+        fontSize = stepped >= stop && stepped < stop + 1 ? stepped : stop;
+    }
+
     bool finished = false;
     double scale = 1, containerWidth = 0, containerHeight = 0;
     double currentY = 0;
+    int passes = 0;
 
     while (!finished) {
         sLines.clear();
@@ -312,7 +336,7 @@ CharLocation::List* BitmapFont::arrangeChars(double width, double height, const 
             }
         }
 
-        if (autoScale && !finished && fontSize > 3)
+        if (autoScale && !finished && fontSize > 3 && ++passes < kMaxAutoScalePasses)
             fontSize -= 1;
         else
             finished = true;

@@ -7,6 +7,7 @@
 
 #include "engine/scene/utils/Functions.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 
 namespace engine::textures {
 
@@ -16,10 +17,7 @@ namespace {
 
 // A leading decimal number; not-a-number when the text starts with none.
 double number(const pugi::xml_attribute& attribute) {
-    const char* text = attribute.value();
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    return end == text ? std::nan("") : value;
+    return platform::parseFloat(attribute.value());
 }
 
 std::string lower(std::string text) {

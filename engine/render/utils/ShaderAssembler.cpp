@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Clock.h"
+#include "platform/Numbers.h"
 #include "platform/Trace.h"
 #include "platform/gpu/Context3D.h"
 
@@ -49,11 +50,7 @@ uint32_t firstNumber(const std::string& text) {
 
 // An option word read as a number; not-a-number when it is none.
 double readNumber(const std::string& word) {
-    const char* begin = word.c_str();
-    char* end = nullptr;
-    double value = std::strtod(begin, &end);
-    if (word.empty() || end != begin + word.size()) return std::nan("");
-    return value;
+    return word.empty() ? std::nan("") : platform::parseNumber(word);
 }
 
 std::string formatSeconds(double seconds) {

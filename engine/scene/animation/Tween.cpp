@@ -6,6 +6,7 @@
 
 #include "engine/scene/utils/Functions.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/Trace.h"
 
 namespace engine::animation {
@@ -15,14 +16,6 @@ std::vector<std::shared_ptr<Tween>> Tween::sTweenPool;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Truncated towards zero and wrapped modulo 2^32, as the runtime converts.
-int32_t toInt32(double value) {
-    if (!std::isfinite(value)) return 0;
-    double wrapped = std::fmod(std::trunc(value), 4294967296.0);
-    if (wrapped < 0) wrapped += 4294967296.0;
-    return static_cast<int32_t>(static_cast<uint32_t>(wrapped));
-}
 
 bool containsColor(std::string_view property) {
     return property.find("color") != std::string_view::npos ||
@@ -212,12 +205,12 @@ void Tween::updateStandard(const std::string& property, double startValue, doubl
 }
 
 void Tween::updateRgb(const std::string& property, double startValue, double endValue) {
-    const auto start = static_cast<uint32_t>(toInt32(startValue));
-    const auto end = static_cast<uint32_t>(toInt32(endValue));
+    const auto start = static_cast<uint32_t>(platform::toInt32(startValue));
+    const auto end = static_cast<uint32_t>(platform::toInt32(endValue));
     auto channel = [&](int shift) {
         const double from = (start >> shift) & 0xFF;
         const double to = (end >> shift) & 0xFF;
-        return static_cast<uint32_t>(toInt32(from + (to - from) * mProgress));
+        return static_cast<uint32_t>(platform::toInt32(from + (to - from) * mProgress));
     };
     // Unmasked on purpose: an easing function that overshoots pushes a
     // channel's bits into its neighbours, as the runtime's integer maths does.

@@ -153,6 +153,21 @@ TEST_F(BitmapFontTest, AutoScaleShrinksUntilTheTextFits) {
     EXPECT_LE(layout(*font, 2, 8, "AAAA", 8, "left", "top", true).size(), 1u);
 }
 
+TEST_F(BitmapFontTest, AutoScaleEndsWhateverTheSize) {
+    // A size of 1.1e57 cannot be lowered by one (x - 1 == x): the passes are
+    // bounded, and what never fitted is dropped as at the smallest size.
+    auto huge = makeFont(1, "1.1e57");
+    EXPECT_TRUE(layout(*huge, 12, 8, "AAAA", -1, "left", "top", true).empty());
+    EXPECT_EQ(layout(*huge, 100, 8, "AAAA", -1, "left", "top", true).size(), 4u);
+    // Sizes whose line is taller than the area are skipped in one step, with
+    // the layout the single steps give.
+    auto font = makeFont();
+    EXPECT_EQ(layout(*font, 12, 8, "AAAA", 1e30, "left", "top", true),
+              layout(*font, 12, 8, "AAAA", 8, "left", "top", true));
+    EXPECT_EQ(layout(*font, 12, 8, "AAAA", 1000.5, "left", "top", true),
+              layout(*font, 12, 8, "AAAA", 8.5, "left", "top", true));
+}
+
 TEST_F(BitmapFontTest, MissingCharactersAreLoggedAndSkipped) {
     auto font = makeFont();
     platform::TraceCapture capture;
@@ -179,6 +194,15 @@ TEST_F(FakeTextureTest, BrokenFontXmlIsRefused) {
         {"<font><common lineHeight=\"8\"/><chars><char id=\"66\" x=\"30\" y=\"0\" width=\"5\" "
          "height=\"5\" xadvance=\"6\"/></chars></font>",
          "char 66 lies outside the font texture"},
+        // Numbers beyond what their attribute can hold.
+        {"<font><common lineHeight=\"8\"/><chars><char id=\"6666666666\" x=\"0\" y=\"0\" "
+         "width=\"5\" height=\"5\" xadvance=\"6\"/></chars></font>",
+         "char id '6666666666' is outside the 32-bit range"},
+        {"<font><common lineHeight=\"8\"/><kernings><kerning first=\"-1e12\" second=\"65\" "
+         "amount=\"1\"/></kernings></font>",
+         "kerning first '-1e12' is outside the 32-bit range"},
+        {"<font><common lineHeight=\"Infinity\"/></font>", "'lineHeight' 'Infinity'"},
+        {"<font><common lineHeight=\"inf\"/></font>", "'lineHeight' 'inf'"},
     };
     for (const auto& [xml, message] : cases) {
         try {

@@ -237,6 +237,24 @@ TEST_F(MapChunkTest, BrokenMapsFailWithAClearError) {
                   "MapChunk(): the map 'test map' uses tile id 250, which the tile set does not "
                   "have");
     }
+    // A tile table whose mirror partner for tile 2 is no tile.
+    auto& registry = kel::core::AssetManager::getInstance();
+    std::string table = "0,0,0\n1,1,1\n2,250,2";
+    for (int i = 3; i < 200; ++i) table += "\n1," + std::to_string(i) + "," + std::to_string(i);
+    std::ofstream(mDir.path() / "bad.txt", std::ios::binary) << table;
+    registry.loadText((mDir.path() / "bad.txt").string(), "badData");
+    platform::runDueTimers();
+    registry.addAsset(std::make_shared<kel::tilemap::Tileset>("tilesetImage", "badData", 48, true),
+                      "badtiles");
+    EXPECT_NO_THROW(build(0, makeMap({}, "false", "badtiles"), false));
+    try {
+        build(0, makeMap({}, "false", "badtiles"), true);
+        FAIL() << "no error";
+    } catch (const platform::Error& error) {
+        EXPECT_EQ(error.message(),
+                  "MapChunk(): the map 'test map' uses tile id 250, which the tile set does not "
+                  "have");
+    }
     try {
         build(0, makeMap({}, "false", "nosuchtiles"));
         FAIL() << "no error";

@@ -215,3 +215,65 @@ TEST_F(WorldDrawTest, OnScreenChunksKeepTheirEntitiesOnEveryStage) {
         EXPECT_LE(removals, 2 * 55);
     }
 }
+
+namespace {
+
+// The world drawn through OpenGL on a 64 x 64 stage, the camera's point at
+// the stage's centre as the session places it.
+class WorldPixelTest : public rendertest::GlEngineTest {
+protected:
+    void SetUp() override {
+        GlEngineTest::SetUp();
+        if (HasFatalFailure()) return;
+        kel::core::AssetManager::getInstance().clearForTesting();
+        mTileset = worldtest::registerTileset(
+            mDir.path(), worldtest::readFile(worldtest::fixtureDir() / "tileset.txt"));
+        auto maps = std::make_shared<kel::tilemap::MapCollection>(
+            worldtest::readFile(worldtest::fixtureDir() / "maps.txt"));
+        mPool = std::make_shared<delvaroon::EntityManager>(mServices, worldtest::testFactory());
+        mServices.entities = mPool.get();
+        mWorld = std::make_shared<WorldMap>(mServices, maps, 48, 64, 64);
+        mServices.world = mWorld.get();
+        tornhelm::utils::SeededRandom::instance().setSeed(1);
+        mWorld->create(true);
+        stage().addChild(mWorld);
+    }
+    void TearDown() override {
+        if (mWorld) mWorld->dispose();
+        mWorld.reset();
+        mPool.reset();
+        kel::core::AssetManager::getInstance().clearForTesting();
+        GlEngineTest::TearDown();
+    }
+
+    // The colour of the stage's centre pixel with the camera at (x, y).
+    rendertest::Rgba centreAt(double x, double y) {
+        kel::core::Camera camera(x, y);
+        mWorld->drawMap(camera, true);
+        mWorld->x(32 - x);
+        mWorld->y(32 - y);
+        return rendertest::pixel(renderFrame(), 32, 32);
+    }
+    static rendertest::Rgba tileColour(int id) { return {id, 255 - id, 0x80, 255}; }
+
+    testsupport::TempDir mDir;
+    worldtest::FakeGameServices mServices;
+    std::shared_ptr<kel::tilemap::Tileset> mTileset;
+    std::shared_ptr<delvaroon::EntityManager> mPool;
+    std::shared_ptr<WorldMap> mWorld;
+};
+
+}  // namespace
+
+TEST_F(WorldPixelTest, TilesShowTheirOwnPicturesAtTheirWorldPositions) {
+    const MapChunk& bottom = *mWorld->mapChunk(0);
+    // A wall cell of chunk 0, a cell below the world (default tile 1), the
+    // map's signature tile in the top row of chunk 0, and an empty cell.
+    EXPECT_TRUE(rendertest::near(centreAt(24, -500), tileColour(bottom.tileIdAt(0, 9))));
+    EXPECT_TRUE(rendertest::near(centreAt(500, 30), tileColour(1)));
+    const int32_t signature = bottom.tileIdAt(bottom.isMirrored() ? 9 : 10, 0);
+    ASSERT_GE(signature, 27);
+    EXPECT_TRUE(rendertest::near(centreAt(bottom.isMirrored() ? 9 * 48 + 24 : 10 * 48 + 24, -940),
+                                 tileColour(signature)));
+    EXPECT_TRUE(rendertest::near(centreAt(480, -500), {0x10, 0x20, 0x30, 255}));
+}
