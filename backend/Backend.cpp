@@ -1,17 +1,27 @@
 #include "backend/Backend.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 #include "backend/GameSession.h"
 #include "backend/HttpStatus.h"
 #include "backend/RestService.h"
 #include "backend/SharedObjectPool.h"
+#include "backend/StoreUpkeep.h"
 #include "backend/entities/Authentication.h"
 #include "backend/entities/Player.h"
+#include "backend/utils/Callbacks.h"
+#include "backend/utils/Format.h"
+#include "backend/utils/Records.h"
+#include "backend/utils/Uid.h"
+#include "backend/utils/Url.h"
+#include "backend/utils/Values.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/NativeStage.h"
 #include "platform/Trace.h"
+#include "platform/store/OutsideJson.h"
 
 namespace backend {
 
@@ -71,11 +81,16 @@ void Backend::initWithBaseURL(const std::string& gameID, const std::string& game
           sRestService->gameKey() == gameKey && sPersistentData)) {
         sRestService = std::make_shared<RestService>(baseURL, gameID, gameKey);
         sPersistentData = platform::SharedObject::getLocal("Backend." + gameID);
-        sCurrentPlayer = utils::readRecordAs<Player>(sPersistentData->get("currentPlayer"));
-        sAuthentication =
-            utils::readRecordAs<Authentication>(sPersistentData->get("authentication"));
+        // Log calls change the session often: its writes are batched, and the
+        // live session is put into the store just before each write.
+        sPersistentData->setWriteDelay(CLIENT_STORE_WRITE_DELAY);
+        sPersistentData->setBeforeWrite([store = sPersistentData.get()] {
+            if (sSession) store->set("session", utils::writeRecord(*sSession));
+        });
+        sCurrentPlayer = readStored<Player>("currentPlayer");
+        sAuthentication = readStored<Authentication>("authentication");
         if (sSession) sSession->pause();
-        sSession = utils::readRecordAs<GameSession>(sPersistentData->get("session"));
+        sSession = readStored<GameSession>("session");
     }
     if (!sCurrentPlayer || !sAuthentication) Player::login();
     sRestService->setAlwaysFail(false);
@@ -107,6 +122,18 @@ void Backend::resetForRestart() {
     SharedObjectPool::purgePool();
 }
 
+template <class T>
+std::shared_ptr<T> Backend::readStored(const std::string& key) {
+    const Json stored = sPersistentData->get(key);
+    if (stored.is_null()) return nullptr;
+    auto record = utils::readRecordAs<T>(stored);
+    if (!record) {
+        StoreUpkeep::setAsideBroken(sPersistentData->name(), key, stored, "unreadable record");
+        sPersistentData->set(key, nullptr);
+    }
+    return record;
+}
+
 void Backend::startNewGameSession() {
     sSession =
         GameSession::start(*sGameID, *sGameVersion, installationID(), sReportAnalytics, sSession);
@@ -115,7 +142,10 @@ void Backend::startNewGameSession() {
 
 void Backend::storeSession() {
     if (!sPersistentData) return;
-    sPersistentData->set("session", sSession ? utils::writeRecord(*sSession) : Json());
+    if (sSession)
+        sPersistentData->markChanged();
+    else
+        sPersistentData->set("session", Json());
 }
 
 void Backend::monitorNativeApplicationEvents(bool enable) {
@@ -206,6 +236,10 @@ void Backend::logError(const std::string& error, const std::optional<std::string
     }
 }
 
+void Backend::logEvent(const std::string& name) {
+    logEvent(name, Json());
+}
+
 void Backend::logEvent(const std::string& name, const Json& properties) {
     if (sPersistentData && sSession) {
         sSession->logEvent(name, properties);
@@ -290,8 +324,7 @@ void Backend::clearCache() {
 void Backend::flushLocalData(int minDiskSpace) {
     try {
         checkInitialized();
-        // The live session changes every second; write its current state.
-        storeSession();
+        // The store puts the live session's current state in as it writes.
         if (!sPersistentData->flush(minDiskSpace))
             throw platform::IOError("Error #2130: Unable to flush");
         sRestService->flush();
@@ -315,14 +348,18 @@ std::string Backend::installationID() {
     checkInitialized();
     const Json stored = sPersistentData->get("installationID");
     if (stored.is_string()) return stored.get<std::string>();
+    if (!stored.is_null())
+        StoreUpkeep::setAsideBroken(sPersistentData->name(), "installationID", stored, "not an id");
     const std::string id = utils::createUID(16);
     sPersistentData->set("installationID", id);
+    sPersistentData->flush();
     return id;
 }
 
 void Backend::resetInstallationID() {
     checkInitialized();
     sPersistentData->set("installationID", nullptr);
+    sPersistentData->flush();
 }
 
 const entities::EntityClass& Backend::playerClass() {
@@ -373,6 +410,8 @@ void Backend::setCurrentPlayer(const std::shared_ptr<Player>& player) {
         throw platform::Error("Call 'Backend.init()' before using any other method.");
     sCurrentPlayer = player;
     sPersistentData->set("currentPlayer", player ? utils::writeRecord(*player) : Json());
+    // Rare and not to be lost: written at once, unlike the session.
+    sPersistentData->flush();
 }
 
 std::shared_ptr<Authentication> Backend::authentication() {
@@ -385,6 +424,7 @@ void Backend::setAuthentication(const std::shared_ptr<Authentication>& authentic
     sAuthentication = authentication;
     sPersistentData->set("authentication",
                          authentication ? utils::writeRecord(*authentication) : Json());
+    sPersistentData->flush();
 }
 
 std::string Backend::languageCode() {
@@ -399,28 +439,36 @@ std::string Backend::languageCode() {
     return "en";
 }
 
+namespace {
+
+// A non-empty text setting of "backend.json"; none when the file is missing
+// or unreadable.
+std::optional<std::string> settingsFileText(const char* key) {
+    auto text =
+        platform::Files::readText(platform::Files::storageDirectory() / BackendSettings::FILE_NAME);
+    if (!text) return std::nullopt;
+    Json settings;
+    try {
+        settings = platform::parseOutsideJson(*text);
+    } catch (const platform::Error&) {
+        return std::nullopt;
+    }
+    if (!settings.is_object() || !settings.contains(key) || !settings[key].is_string() ||
+        settings[key].get<std::string>().empty())
+        return std::nullopt;
+    return settings[key].get<std::string>();
+}
+
+}  // namespace
+
 std::string BackendSettings::baseURL() {
     if (const char* url = std::getenv("DELVAROON_BACKEND_URL"); url && *url) return url;
-    auto text = platform::Files::readText(platform::Files::storageDirectory() / FILE_NAME);
-    if (text) {
-        auto settings = Json::parse(*text, nullptr, false);
-        if (settings.is_object() && settings.contains("baseURL") &&
-            settings["baseURL"].is_string() && !settings["baseURL"].get<std::string>().empty())
-            return settings["baseURL"].get<std::string>();
-    }
-    return Backend::BASE_URL;
+    return settingsFileText("baseURL").value_or(Backend::BASE_URL);
 }
 
 std::string BackendSettings::gameKey() {
     if (const char* key = std::getenv("DELVAROON_GAME_KEY"); key && *key) return key;
-    auto text = platform::Files::readText(platform::Files::storageDirectory() / FILE_NAME);
-    if (text) {
-        auto settings = Json::parse(*text, nullptr, false);
-        if (settings.is_object() && settings.contains("gameKey") &&
-            settings["gameKey"].is_string() && !settings["gameKey"].get<std::string>().empty())
-            return settings["gameKey"].get<std::string>();
-    }
-    return DEFAULT_GAME_KEY;
+    return settingsFileText("gameKey").value_or(DEFAULT_GAME_KEY);
 }
 
 }  // namespace backend

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "backend/Score.h"
 #include "backend/entities/Entity.h"
+#include "backend/utils/Json.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
 #include "platform/NativeStage.h"
@@ -34,13 +33,18 @@ class Backend {
 public:
     Backend();  // always throws: "This class cannot be instantiated."
 
-    using Json = nlohmann::ordered_json;
+    // Passing JSON values (event properties, a scope) needs
+    // <nlohmann/json.hpp>; this header only declares the type.
+    using Json = utils::Json;
 
     static constexpr const char* VERSION = "1.3";
     // The loopback default used when no address is configured (see
     // BackendSettings): it finds no server, so requests wait in the queue.
     static constexpr const char* BASE_URL = "https://127.0.0.1:1/api";
     static constexpr double MAX_SESSION_INTERRUPTION_TIME = 900;
+    // The client store is written at most once per this many milliseconds
+    // (and at deactivation, shut-down and exit), however often it changes.
+    static constexpr double CLIENT_STORE_WRITE_DELAY = 2000;
 
     static void init(const std::string& gameID, const std::string& gameKey,
                      const std::string& gameVersion = "1.0");
@@ -58,7 +62,8 @@ public:
     static void logError(const std::string& error,
                          const std::optional<std::string>& message = std::nullopt,
                          const std::vector<std::string>& args = {});
-    static void logEvent(const std::string& name, const Json& properties = nullptr);
+    static void logEvent(const std::string& name);
+    static void logEvent(const std::string& name, const Json& properties);
 
     static void postScore(const std::string& leaderboardID, int32_t score,
                           const std::string& playerName);
@@ -114,7 +119,11 @@ private:
     static void onActivate();
     static void onDeactivate();
     static void log(const std::vector<std::string>& pieces);
+    // Marks the client store changed: the session goes in with the next write.
     static void storeSession();
+    // A record of the client store; an unreadable one is set aside (null).
+    template <class T>
+    static std::shared_ptr<T> readStored(const std::string& key);
     static std::optional<std::vector<Score>> scoreList(const Json& raw);
 
     static bool sInitialized;

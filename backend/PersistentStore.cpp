@@ -1,13 +1,25 @@
 #include "backend/PersistentStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "backend/SharedObjectPool.h"
-#include "backend/utils/Utils.h"
+#include "backend/StoreUpkeep.h"
+#include "backend/utils/Uid.h"
 #include "platform/Errors.h"
 
 namespace backend {
 
 PersistentStore::PersistentStore(std::string name) : mName(std::move(name)) {
-    index();
+    // Entries that are not metadata naming a value store are set aside.
+    auto store = index();
+    std::vector<std::string> broken;
+    for (const auto& item : store->data().items())
+        if (!item.value().is_null() && valueName(item.value()).empty())
+            broken.push_back(item.key());
+    for (const auto& key : broken) {
+        StoreUpkeep::setAsideBroken(mName, key, store->get(key), "not a cache entry");
+        store->remove(key);
+    }
 }
 
 std::shared_ptr<platform::SharedObject> PersistentStore::index() {
@@ -20,22 +32,30 @@ std::string PersistentStore::valueName(const Json& entry) {
     return platform::SharedObject::isValidName(id) ? id : "";
 }
 
+void PersistentStore::setObject(const std::string& key, const Json& value) {
+    setObject(key, value, Json());
+}
+
 void PersistentStore::setObject(const std::string& key, const Json& value, const Json& metaData) {
     auto store = index();
     const std::string id = utils::createUID();
-    if (auto old = valueName(store->get(key)); !old.empty()) SharedObjectPool::clearObject(old);
+    const std::string old = valueName(store->get(key));
     Json entry = metaData.is_object() ? metaData : Json::object();
     entry["name"] = id;
-    // The value first: an index entry never points at a missing store.
+    // The new value, then the index, then the old value goes: a crash at
+    // any point leaves the index naming a value that exists (at worst an
+    // unused value store, removed at the next start).
     SharedObjectPool::getObject(id)->set("value", value);
     store->set(key, entry);
+    if (!old.empty()) SharedObjectPool::clearObject(old);
 }
 
 void PersistentStore::removeObject(const std::string& key) {
     auto store = index();
     if (!store->has(key)) return;
-    if (auto id = valueName(store->get(key)); !id.empty()) SharedObjectPool::clearObject(id);
+    const std::string id = valueName(store->get(key));
     store->remove(key);
+    if (!id.empty()) SharedObjectPool::clearObject(id);
 }
 
 PersistentStore::Json PersistentStore::getObject(const std::string& key) {
@@ -52,7 +72,7 @@ void PersistentStore::setMetaData(const std::string& objectKey, const std::strin
                                   const Json& metaDataValue) {
     auto store = index();
     Json entry = store->get(objectKey);
-    if (entry.is_null()) throw platform::Error("object key not recognized");
+    if (!entry.is_object()) throw platform::Error("object key not recognized");
     if (metaDataName == "name") throw platform::Error("'name' is reserved for internal use");
     entry[metaDataName] = metaDataValue;
     store->set(objectKey, entry);
@@ -70,8 +90,9 @@ void PersistentStore::clear() {
     std::vector<std::string> keys;
     for (const auto& item : store->data().items()) keys.push_back(item.key());
     for (const auto& key : keys) {
-        if (auto id = valueName(store->get(key)); !id.empty()) SharedObjectPool::clearObject(id);
+        const std::string id = valueName(store->get(key));
         store->remove(key);
+        if (!id.empty()) SharedObjectPool::clearObject(id);
     }
 }
 

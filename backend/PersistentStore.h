@@ -3,22 +3,24 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "backend/utils/Json.h"
 #include "platform/store/SharedObject.h"
 
 namespace backend {
 
 // A key-value store that stays on the device: the index store maps each key
 // to its metadata (with "name", the value store's id); each value lives in a
-// store of its own.
+// store of its own. Entries that are not such metadata are set aside as
+// broken when the store is opened. A value is replaced by writing the new
+// value store, then the index, then removing the old value store.
 class PersistentStore {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = utils::Json;
 
     explicit PersistentStore(std::string name);
 
-    void setObject(const std::string& key, const Json& value, const Json& metaData = nullptr);
+    void setObject(const std::string& key, const Json& value);
+    void setObject(const std::string& key, const Json& value, const Json& metaData);
     void removeObject(const std::string& key);
     Json getObject(const std::string& key);
     bool containsKey(const std::string& key);

@@ -1,6 +1,7 @@
 #include "backend/RestService.h"
 
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -8,12 +9,20 @@
 
 #include "backend/Backend.h"
 #include "backend/HttpStatus.h"
+#include "backend/StoreUpkeep.h"
 #include "backend/utils/Base64.h"
+#include "backend/utils/Callbacks.h"
 #include "backend/utils/DateUtil.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/JsonNumbers.h"
+#include "backend/utils/Records.h"
+#include "backend/utils/Url.h"
+#include "backend/utils/Values.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
+#include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/net/HttpLoader.h"
+#include "platform/store/OutsideJson.h"
 
 namespace backend {
 
@@ -32,6 +41,7 @@ std::vector<uint8_t> deflateZlib(const std::string& text) {
     return out;
 }
 
+// Inflates at most MAX_BODY_BYTES: a small answer may inflate to any size.
 std::string inflateZlib(const std::vector<uint8_t>& bytes) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) throw platform::Error("Could not inflate the body");
@@ -45,6 +55,12 @@ std::string inflateZlib(const std::vector<uint8_t>& bytes) {
         stream.avail_out = sizeof chunk;
         result = inflate(&stream, Z_NO_FLUSH);
         out.append(chunk, sizeof chunk - stream.avail_out);
+        if (out.size() > RestService::MAX_BODY_BYTES) {
+            inflateEnd(&stream);
+            throw platform::Error("The body is larger than " +
+                                  std::to_string(RestService::MAX_BODY_BYTES) +
+                                  " bytes when inflated");
+        }
         if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
     }
     inflateEnd(&stream);
@@ -57,12 +73,15 @@ std::string inflateZlib(const std::vector<uint8_t>& bytes) {
 int readStatus(const Json& envelope) {
     if (!envelope.contains("status")) throw platform::Error("Missing status");
     const Json& status = envelope["status"];
-    if (status.is_number_integer()) return status.get<int>();
-    if (status.is_number()) return static_cast<int>(status.get<double>());
+    if (status.is_number()) {
+        if (auto value = utils::jsonInt32(status)) return *value;
+        throw platform::Error("Invalid status");
+    }
     if (status.is_string()) {
         static const std::regex decimal(R"(\s*[+-]?\d{1,9}\s*)");
         const std::string text = status.get<std::string>();
-        if (std::regex_match(text, decimal)) return std::stoi(text);
+        if (std::regex_match(text, decimal))
+            if (auto value = platform::exactInt32(platform::parseNumber(text))) return *value;
     }
     throw platform::Error("Invalid status");
 }
@@ -85,7 +104,14 @@ RestService::RestService(std::string url, std::string gameID, std::string gameKe
       mGameID(std::move(gameID)),
       mGameKey(std::move(gameKey)),
       mQueue(std::make_unique<PersistentQueue>("Backend.RestService.queue." + mGameID)),
-      mCache(std::make_unique<PersistentStore>("Backend.RestService.cache." + mGameID)) {}
+      mCache(std::make_unique<PersistentStore>("Backend.RestService.cache." + mGameID)) {
+    // Start-up: value stores that a crash left without an index entry go.
+    StoreUpkeep::removeOrphanedValueStores();
+}
+
+RestService::~RestService() {
+    if (mRetryTimer != 0) platform::clearTimeout(mRetryTimer);
+}
 
 void RestService::request(const std::string& method, const std::string& path, const Json& data,
                           const platform::Function& onComplete, const platform::Function& onError) {
@@ -121,6 +147,42 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
                                             std::shared_ptr<Authentication> authentication,
                                             const platform::Function& onComplete,
                                             const platform::Function& onError) {
+    send(method, std::move(path), std::move(data), std::move(authentication), onComplete, onError,
+         nullptr);
+}
+
+// One request from the call until its answer has been handled.
+struct RestService::Pending {
+    std::string method;
+    std::string path;
+    Json data;
+    platform::Function onComplete;
+    platform::Function onError;
+    // Hears of answers that are not the service's; without it, onError does.
+    platform::Function onUnreadable;
+    Json eTag;
+    Json cachedResult;
+    int httpStatus = 0;
+
+    void fail(const std::string& error, int status) const {
+        callError(onError, error, status, cachedResult);
+    }
+    void failUnreadable(const std::string& error) const {
+        callError(onUnreadable ? onUnreadable : onError, error, httpStatus, cachedResult);
+    }
+};
+
+// The parts of an answer envelope the client uses.
+struct RestService::Answer {
+    int status = 0;
+    Json headers;
+    Json body;
+};
+
+void RestService::send(const std::string& method, std::string path, Json data,
+                       std::shared_ptr<Authentication> authentication,
+                       const platform::Function& onComplete, const platform::Function& onError,
+                       const platform::Function& onUnreadable) {
     if (!authentication) {
         utils::setTimeout(
             [onError] {
@@ -134,100 +196,150 @@ void RestService::requestWithAuthentication(const std::string& method, std::stri
         path.append("?").append(encodeForUri(data));
         data = nullptr;
     }
+    auto pending = std::make_shared<Pending>();
+    pending->method = method;
+    pending->path = std::move(path);
+    pending->data = std::move(data);
+    pending->onComplete = onComplete;
+    pending->onError = onError;
+    pending->onUnreadable = onUnreadable;
 
+    Json headers = requestHeaders(*authentication);
+    useCachedValue(*pending, headers);
+    if (mAlwaysFail) {
+        utils::setTimeout([pending] { pending->fail("forced failure", 0); }, 1);
+        return;
+    }
+    startLoading(pending, std::move(headers));
+}
+
+Json RestService::requestHeaders(const Authentication& authentication) const {
     Json xBackend = Json::object();
     xBackend["sdk"] = Json{{"type", "as3"}, {"version", Backend::VERSION}};
     xBackend["player"] =
-        Json{{"id", authentication->playerId},
-             {"authType", authentication->type},
-             {"authId", authentication->id ? Json(*authentication->id) : Json()},
-             {"authToken", authentication->token ? Json(*authentication->token) : Json()}};
+        Json{{"id", authentication.playerId},
+             {"authType", authentication.type},
+             {"authId", authentication.id ? Json(*authentication.id) : Json()},
+             {"authToken", authentication.token ? Json(*authentication.token) : Json()}};
     xBackend["gameKey"] = mGameKey;
     xBackend["bodyCompression"] = "zlib";
     xBackend["dispatchTime"] = utils::DateUtil::toString(utils::DateUtil::now());
     Json headers = Json::object();
     headers["Content-Type"] = "application/json";
     headers["X-Backend"] = std::move(xBackend);
+    return headers;
+}
 
-    Json eTag;
-    Json cachedResult;
-    if ((method == HttpMethod::GET || method == HttpMethod::PUT) && mCache->containsKey(path)) {
-        Json tag = mCache->getMetaData(path, "eTag");
-        if (tag.is_string()) eTag = tag;
-        cachedResult = mCache->getObject(path);
-        if (utils::isTruthy(cachedResult))
-            headers[method == HttpMethod::GET ? "If-None-Match" : "If-Match"] = eTag;
-    }
+void RestService::useCachedValue(Pending& pending, Json& headers) {
+    const bool get = pending.method == HttpMethod::GET;
+    if (!(get || pending.method == HttpMethod::PUT) || !mCache->containsKey(pending.path)) return;
+    Json tag = mCache->getMetaData(pending.path, "eTag");
+    if (tag.is_string()) pending.eTag = tag;
+    pending.cachedResult = mCache->getObject(pending.path);
+    if (utils::isTruthy(pending.cachedResult))
+        headers[get ? "If-None-Match" : "If-Match"] = pending.eTag;
+}
 
-    if (mAlwaysFail) {
-        utils::setTimeout(
-            [onError, cachedResult] { callError(onError, "forced failure", 0, cachedResult); }, 1);
-        return;
-    }
-
+void RestService::startLoading(const std::shared_ptr<Pending>& pending, Json headers) {
     Json envelope = Json::object();
-    envelope["method"] = method;
-    envelope["url"] = utils::createURL({"/api/games", mGameID, path});
+    envelope["method"] = pending->method;
+    envelope["url"] = utils::createURL({"/api/games", mGameID, pending->path});
     envelope["headers"] = std::move(headers);
-    envelope["body"] = encode(data);
+    envelope["body"] = encode(pending->data);
 
     auto loader = platform::HttpLoader::create();
-    auto httpStatus = std::make_shared<int>(-1);
+    loader->setMaxAnswerBytes(MAX_ANSWER_BYTES);
+    pending->httpStatus = -1;
     auto self = shared_from_this();
-    loader->onHttpStatus([httpStatus](int status) { *httpStatus = status; });
-    loader->onIOError([httpStatus, onError, cachedResult](const std::string& text) {
-        callError(onError, "IO " + text, *httpStatus, cachedResult);
+    std::weak_ptr<platform::HttpLoader> weakLoader = loader;
+    loader->onHttpStatus([pending](int status) { pending->httpStatus = status; });
+    loader->onIOError([pending, weakLoader](const std::string& text) {
+        auto loader = weakLoader.lock();
+        if (loader && loader->answerTooLarge())
+            pending->failUnreadable(
+                "Invalid response from Backend server: The answer is larger than " +
+                std::to_string(MAX_ANSWER_BYTES) + " bytes");
+        else
+            pending->fail("IO " + text, pending->httpStatus);
     });
-    loader->onComplete([self, httpStatus, method, path, data, onComplete, onError,
-                        cachedResult](const std::string& text) {
-        try {
-            if (*httpStatus != HttpStatus::OK) {
-                callError(onError, "Backend Server unreachable", *httpStatus, cachedResult);
-                return;
-            }
-            const Json response = Json::parse(text);
-            if (!response.is_object()) throw platform::Error("The answer is no JSON object");
-            const Json body = getBodyFromResponse(response);
-            const int status = readStatus(response);
-            const Json headers = response.contains("headers") ? response["headers"] : Json();
-            if (status >= 400) {
-                std::string error = "unknown";
-                if (body.is_object() && body.contains("message") &&
-                    utils::isTruthy(body["message"]))
-                    error = utils::toText(body["message"]);
-                callError(onError, error, status, cachedResult);
-                return;
-            }
-            Json result = body;
-            auto header = [&](const char* name) {
-                if (!headers.is_object()) throw platform::Error("Missing response headers");
-                return headers.contains(name) ? headers[name] : Json();
-            };
-            if (method == HttpMethod::GET) {
-                if (status == HttpStatus::NOT_MODIFIED)
-                    result = cachedResult;
-                else
-                    self->mCache->setObject(path, body, Json{{"eTag", header("ETag")}});
-            } else if (method == HttpMethod::PUT) {
-                const Json tag = header("ETag");
-                if (body.is_null()) throw platform::Error("Missing response body");
-                Json stored = data;
-                if (body.is_object() && body.contains("createdAt") && body.contains("updatedAt") &&
-                    stored.is_object()) {
-                    stored["createdAt"] = body["createdAt"];
-                    stored["updatedAt"] = body["updatedAt"];
-                }
-                self->mCache->setObject(path, stored, Json{{"eTag", tag}});
-            } else if (method == HttpMethod::DELETE) {
-                self->mCache->removeObject(path);
-            }
-            utils::execute(onComplete, result, status);
-        } catch (const std::exception& e) {
-            callError(onError, std::string("Invalid response from Backend server: ") + e.what(),
-                      *httpStatus, cachedResult);
-        }
-    });
+    loader->onComplete(
+        [self, pending](const std::string& text) { self->handleAnswer(*pending, text); });
     loader->post(mUrl, envelope.dump());
+}
+
+RestService::Answer RestService::readAnswer(const Pending& pending, const std::string& text) {
+    const Json response = platform::parseOutsideJson(text);
+    if (!response.is_object()) throw platform::Error("The answer is no JSON object");
+    Answer answer;
+    answer.body = getBodyFromResponse(response);
+    answer.status = readStatus(response);
+    answer.headers = response.contains("headers") ? response["headers"] : Json();
+    // What a successful answer must carry for the cache.
+    const bool cached =
+        (pending.method == HttpMethod::GET && answer.status != HttpStatus::NOT_MODIFIED) ||
+        pending.method == HttpMethod::PUT;
+    if (answer.status < 400 && cached && !answer.headers.is_object())
+        throw platform::Error("Missing response headers");
+    if (answer.status < 400 && pending.method == HttpMethod::PUT && answer.body.is_null())
+        throw platform::Error("Missing response body");
+    return answer;
+}
+
+void RestService::handleAnswer(const Pending& pending, const std::string& text) {
+    if (pending.httpStatus != HttpStatus::OK) {
+        // Not the service's envelope: whatever stands in between answered.
+        pending.failUnreadable("Backend Server unreachable");
+        return;
+    }
+    Answer answer;
+    try {
+        answer = readAnswer(pending, text);
+    } catch (const std::exception& e) {
+        pending.failUnreadable(std::string("Invalid response from Backend server: ") + e.what());
+        return;
+    }
+    if (answer.status >= 400) {
+        const Json& body = answer.body;
+        std::string error = "unknown";
+        if (body.is_object() && body.contains("message") && utils::isTruthy(body["message"]))
+            error = utils::toText(body["message"]);
+        pending.fail(error, answer.status);
+        return;
+    }
+    try {
+        const Json result = updateCache(pending, answer);
+        utils::execute(pending.onComplete, result, answer.status);
+    } catch (const std::exception& e) {
+        pending.fail(std::string("Invalid response from Backend server: ") + e.what(),
+                     pending.httpStatus);
+    }
+}
+
+RestService::Json RestService::updateCache(const Pending& pending, const Answer& answer) {
+    auto header = [&](const char* name) {
+        return answer.headers.contains(name) ? answer.headers[name] : Json();
+    };
+    const std::string& method = pending.method;
+    if (method == HttpMethod::GET) {
+        if (answer.status == HttpStatus::NOT_MODIFIED) return pending.cachedResult;
+        mCache->setObject(pending.path, answer.body, Json{{"eTag", header("ETag")}});
+    } else if (method == HttpMethod::PUT) {
+        Json stored = pending.data;
+        const Json& body = answer.body;
+        if (body.is_object() && body.contains("createdAt") && body.contains("updatedAt") &&
+            stored.is_object()) {
+            stored["createdAt"] = body["createdAt"];
+            stored["updatedAt"] = body["updatedAt"];
+        }
+        mCache->setObject(pending.path, stored, Json{{"eTag", header("ETag")}});
+    } else if (method == HttpMethod::DELETE) {
+        mCache->removeObject(pending.path);
+    }
+    return answer.body;
+}
+
+void RestService::requestQueued(const std::string& method, const std::string& path) {
+    requestQueued(method, path, Json());
 }
 
 void RestService::requestQueued(const std::string& method, const std::string& path,
@@ -254,6 +366,10 @@ void RestService::requestQueued(const std::string& method, const std::string& pa
 bool RestService::processQueue() {
     if (mProcessingQueue) return true;
     Json head = mQueue->peek();
+    // A queued request that cannot be read is set aside; the next one goes.
+    for (std::string problem; !head.is_null() && !(problem = queuedRecordProblem(head)).empty();
+         head = mQueue->peek())
+        mQueue->setAsideHead(problem);
     if (head.is_null()) {
         mProcessingQueue = false;
         QueueEvent event(QueueEvent::QUEUE_PROCESSED, HttpStatus::OK, "");
@@ -271,28 +387,83 @@ bool RestService::processQueue() {
         head.is_object() && head.contains("authentication") ? head["authentication"] : Json());
     platform::Function onComplete([self] {
         self->mProcessingQueue = false;
+        self->resetRetry();
         self->mQueue->dequeue();
         self->processQueue();
     });
-    platform::Function onError([self](std::string error, int status) {
+    auto stop = [self](const std::string& error, int status) {
+        Backend::logInfo("Backend Server not reachable (device probably offline). HttpStatus: {0}",
+                         {std::to_string(status)});
+        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
+        self->dispatchEvent(event);
+    };
+    // An answer that is not the service's (a captive portal's page, a broken
+    // proxy's text) refuses nothing: the request stays at the head and is
+    // tried again after a delay that grows with every such answer.
+    platform::Function onUnreadable([self, stop](std::string error, int status) {
         self->mProcessingQueue = false;
         if (HttpStatus::isTransientError(status)) {
-            Backend::logInfo(
-                "Backend Server not reachable (device probably offline). HttpStatus: {0}",
-                {std::to_string(status)});
-            QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
-            self->dispatchEvent(event);
+            stop(error, status);
+            return;
+        }
+        self->scheduleRetry(error, status);
+        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
+        self->dispatchEvent(event);
+    });
+    platform::Function onError([self, stop](std::string error, int status) {
+        self->mProcessingQueue = false;
+        if (HttpStatus::isTransientError(status)) {
+            stop(error, status);
         } else {
+            self->resetRetry();
             Backend::logWarning("Backend service queue request failed: {0}, HttpStatus: {1}",
                                 {error, std::to_string(status)});
             self->mQueue->dequeue();
             self->processQueue();
         }
     });
-    requestWithAuthentication(text("method"), text("path"),
-                              head.is_object() && head.contains("data") ? head["data"] : Json(),
-                              authentication, onComplete, onError);
+    send(text("method"), text("path"),
+         head.is_object() && head.contains("data") ? head["data"] : Json(), authentication,
+         onComplete, onError, onUnreadable);
     return mProcessingQueue;
+}
+
+std::string RestService::queuedRecordProblem(const Json& record) {
+    if (!record.is_object()) return "not a request record";
+    const Json method = record.contains("method") ? record["method"] : Json();
+    if (method != HttpMethod::GET && method != HttpMethod::POST && method != HttpMethod::PUT &&
+        method != HttpMethod::DELETE)
+        return "no request method";
+    if (!record.contains("path") || !record["path"].is_string()) return "no request path";
+    const Json authentication =
+        record.contains("authentication") ? record["authentication"] : Json();
+    if (!authentication.is_null() && !utils::readRecordAs<Authentication>(authentication))
+        return "unreadable authentication";
+    return "";
+}
+
+void RestService::scheduleRetry(const std::string& error, int status) {
+    mRetryDelay = mRetryDelay > 0 ? std::min(mRetryDelay * 2, MAX_RETRY_DELAY) : FIRST_RETRY_DELAY;
+    Backend::logWarning(
+        "Backend service queue request kept after an unreadable answer: {0}, HttpStatus: {1}; "
+        "next try in {2} s",
+        {error, std::to_string(status), std::to_string(static_cast<int>(mRetryDelay / 1000))});
+    if (mRetryTimer != 0) platform::clearTimeout(mRetryTimer);
+    std::weak_ptr<RestService> weak = weak_from_this();
+    mRetryTimer = utils::setTimeout(
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->mRetryTimer = 0;
+                self->processQueue();
+            }
+        },
+        mRetryDelay);
+}
+
+void RestService::resetRetry() {
+    mRetryDelay = 0;
+    if (mRetryTimer != 0) platform::clearTimeout(mRetryTimer);
+    mRetryTimer = 0;
 }
 
 void RestService::flush() {
@@ -306,6 +477,10 @@ void RestService::clearQueue() {
 
 void RestService::clearCache() {
     mCache->clear();
+}
+
+Json RestService::getFromCache(const std::string& path) {
+    return getFromCache(path, Json());
 }
 
 Json RestService::getFromCache(const std::string& path, const Json& data,
@@ -371,7 +546,7 @@ std::string RestService::encode(const Json& object) {
 
 Json RestService::decode(const std::string& text) {
     if (text.empty()) return nullptr;
-    return Json::parse(inflateZlib(utils::Base64::decodeToByteArray(text)));
+    return platform::parseOutsideJson(inflateZlib(utils::Base64::decodeToByteArray(text)));
 }
 
 std::string RestService::encodeForUri(const Json& object) {

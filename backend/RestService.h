@@ -1,16 +1,17 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "backend/PersistentQueue.h"
 #include "backend/PersistentStore.h"
 #include "backend/QueueEvent.h"
 #include "backend/entities/Authentication.h"
+#include "backend/utils/Json.h"
 #include "platform/Function.h"
 
 namespace backend {
@@ -26,9 +27,20 @@ namespace backend {
 // cached body); they receive as many arguments as they declare.
 class RestService : public std::enable_shared_from_this<RestService> {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = utils::Json;
 
     RestService(std::string url, std::string gameID, std::string gameKey);
+    ~RestService();
+
+    // Answers are read only up to these sizes: the HTTP answer as received,
+    // and a compressed body once inflated. A larger one is an invalid
+    // response and is never cached.
+    static constexpr std::size_t MAX_ANSWER_BYTES = 4u << 20;
+    static constexpr std::size_t MAX_BODY_BYTES = 4u << 20;
+    // A queued request that met an unreadable answer is tried again after
+    // this delay, doubled with every further such answer up to the maximum.
+    static constexpr double FIRST_RETRY_DELAY = 5000;
+    static constexpr double MAX_RETRY_DELAY = 300000;
 
     void request(const std::string& method, const std::string& path, const Json& data,
                  const platform::Function& onComplete, const platform::Function& onError);
@@ -37,13 +49,14 @@ public:
                                    const platform::Function& onComplete,
                                    const platform::Function& onError);
 
-    void requestQueued(const std::string& method, const std::string& path,
-                       const Json& data = nullptr);
+    void requestQueued(const std::string& method, const std::string& path);
+    void requestQueued(const std::string& method, const std::string& path, const Json& data);
     bool processQueue();
     void flush();
     void clearQueue();
     void clearCache();
-    Json getFromCache(const std::string& path, const Json& data = nullptr,
+    Json getFromCache(const std::string& path);
+    Json getFromCache(const std::string& path, const Json& data,
                       const std::optional<std::string>& eTag = std::nullopt);
 
     const std::string& url() const { return mUrl; }
@@ -69,6 +82,10 @@ public:
     static std::string encodeForUri(const Json& object);
     static Json getBodyFromResponse(const Json& response);
 
+    // Milliseconds until the queue is tried again after unreadable answers;
+    // 0 when no such retry waits.
+    double retryDelay() const { return mRetryDelay; }
+
 private:
     struct Listener {
         std::string type;
@@ -84,6 +101,27 @@ private:
     bool mAlwaysFail = false;
     bool mProcessingQueue = false;
     std::vector<Listener> mListeners;
+    double mRetryDelay = 0;
+    uint32_t mRetryTimer = 0;
+
+    struct Pending;
+    struct Answer;
+
+    void send(const std::string& method, std::string path, Json data,
+              std::shared_ptr<entities::Authentication> authentication,
+              const platform::Function& onComplete, const platform::Function& onError,
+              const platform::Function& onUnreadable);
+    Json requestHeaders(const entities::Authentication& authentication) const;
+    void useCachedValue(Pending& pending, Json& headers);
+    void startLoading(const std::shared_ptr<Pending>& pending, Json headers);
+    void handleAnswer(const Pending& pending, const std::string& text);
+    static Answer readAnswer(const Pending& pending, const std::string& text);
+    // Stores or drops the cached value as the method asks; answers the result.
+    Json updateCache(const Pending& pending, const Answer& answer);
+    // Why a queued request record cannot be sent; "" when it can.
+    static std::string queuedRecordProblem(const Json& record);
+    void scheduleRetry(const std::string& error, int status);
+    void resetRetry();
 };
 
 }  // namespace backend

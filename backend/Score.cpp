@@ -1,6 +1,9 @@
 #include "backend/Score.h"
 
-#include "backend/utils/Utils.h"
+#include <nlohmann/json.hpp>
+
+#include "backend/utils/Format.h"
+#include "backend/utils/Values.h"
 #include "platform/Numbers.h"
 
 namespace backend {
@@ -17,7 +20,7 @@ int32_t Score::parseInt(const std::string& text) {
     return platform::toInt32(platform::parseInt(text));
 }
 
-Score Score::fromObject(const nlohmann::ordered_json& element) {
+Score Score::fromObject(const utils::Json& element) {
     auto text = [&](const char* key) -> std::optional<std::string> {
         if (!element.contains(key) || element[key].is_null()) return std::nullopt;
         return utils::toText(element[key]);

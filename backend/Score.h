@@ -4,9 +4,8 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "backend/utils/DateUtil.h"
+#include "backend/utils/Json.h"
 
 namespace backend {
 
@@ -18,7 +17,7 @@ public:
 
     // A score from a leaderboard answer element; a malformed "createdAt"
     // fails with DateUtil's error.
-    static Score fromObject(const nlohmann::ordered_json& element);
+    static Score fromObject(const utils::Json& element);
     // The runtime's parseInt: leading blanks, a sign, "0x" for hexadecimal,
     // digits as far as they go; no digits give 0; wraps to 32 bits.
     static int32_t parseInt(const std::string& text);

@@ -437,11 +437,6 @@ void DelvaroonGame::savePlayerData() {
     mPlayerData->save();
 }
 
-const kel::utils::Vector2D& DelvaroonGame::nearestFuelPadPosition(
-    const kel::utils::Vector2D& position, int32_t rangeInChunks) {
-    return mWorldMap->getNearestFuelPadPosition(position, rangeInChunks);
-}
-
 bool DelvaroonGame::fuelEfficiency() const {
     return mPlayerData->fuelEfficiency();
 }

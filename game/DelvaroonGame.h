@@ -139,8 +139,6 @@ public:
     std::string resetRelicCollection() override;
     bool fuelEfficiency() const override;
     void fuelEfficiency(bool value) override;
-    const kel::utils::Vector2D& nearestFuelPadPosition(const kel::utils::Vector2D& position,
-                                                       int32_t rangeInChunks) override;
     const kel::utils::Vector2D& nearestRelicPosition() override { return mNearestRelicPosition; }
     void showMessage(const std::string& message, int32_t timeMs = 0,
                      const std::string& image = "") override;

@@ -20,9 +20,16 @@
 #include "foundation/tilemap/TileData.h"
 #include "foundation/tilemap/TileTypes.h"
 #include "game/ShipListener.h"
-#include "game/world/FuelPad.h"
 #include "game/world/GameServices.h"
+#include "game/world/RelicsManager.h"
 #include "game/world/TileQuery.h"
+#include "game/world/WorldMap.h"
+#include "game/world/entities/Collectible.h"
+#include "game/world/entities/Crystal.h"
+#include "game/world/entities/Gateway.h"
+#include "game/world/entities/Landingpad.h"
+#include "game/world/entities/Mine.h"
+#include "game/world/entities/SpecialItem.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Function.h"
@@ -47,6 +54,8 @@ constexpr double FLAME_FPS = 12.0;
 // Milliseconds of protection after a shield charge was used.
 constexpr double SHIELD_TIME = 1000.0;
 constexpr int32_t HEADLESS_TIME = 2300;
+// How long a pickup's message stays up, in milliseconds.
+constexpr int32_t PICKUP_MESSAGE_TIME = 2200;
 
 std::shared_ptr<engine::textures::Texture> requireTexture(engine::textures::TextureAtlas& atlas,
                                                           const std::string& name) {
@@ -77,6 +86,23 @@ double roundToPoint(double value) {
     return std::floor(value + 0.5);
 }
 
+// The world map as the collisions' tile source.
+class WorldMapTiles final : public TileQuery {
+public:
+    explicit WorldMapTiles(const WorldMap& map) : mMap(map) {}
+    double tilesize() const override { return mMap.tilesize(); }
+    double inverseTilesize() const override { return mMap.inverseTilesize(); }
+    uint32_t tileTypeAtPosition(int32_t tileX, int32_t tileY) const override {
+        return mMap.tileTypeAtPosition(tileX, tileY);
+    }
+    const TileData& tileDataAtPosition(int32_t tileX, int32_t tileY) const override {
+        return mMap.tileDataAtPosition(tileX, tileY);
+    }
+
+private:
+    const WorldMap& mMap;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -84,6 +110,7 @@ double roundToPoint(double value) {
 
 PlayerShip::PlayerShip(GameServices& services)
     : mServices(services),
+      mJuggler(services.juggler()),
       mMaestro(&kel::core::Maestro::getInstance()),
       mFlightState(SHIP_READY_FOR_TAKEOFF),
       mBoundingBox(0.0, 2.0, HALF_WIDTH, HALF_HEIGHT),
@@ -93,7 +120,7 @@ PlayerShip::PlayerShip(GameServices& services)
         throw platform::Error("PlayerShip: the texture atlas \"" + std::string(SPRITE_ATLAS) +
                               "\" is not loaded");
     auto& atlas = *mSpriteAtlas;
-    const auto& juggler = services.juggler();
+    const auto& juggler = mJuggler;
 
     mCoinSounds = std::make_unique<kel::core::SoundCollection>();
     for (const char* name :
@@ -166,8 +193,10 @@ PlayerShip::PlayerShip(GameServices& services)
 }
 
 PlayerShip::~PlayerShip() {
-    // The session juggler may outlive the ship: nothing it holds may call back.
-    const auto& juggler = mServices.juggler();
+    // The session juggler may outlive the ship: nothing it holds may call
+    // back. (The session itself may be half gone: its juggler is our own
+    // reference.)
+    const auto& juggler = mJuggler;
     if (juggler) {
         for (engine::animation::IAnimatable* animatable :
              {static_cast<engine::animation::IAnimatable*>(mBlastMovie.get()),
@@ -242,7 +271,7 @@ void PlayerShip::reset(const Vector2D* startPosition) {
     mShipImage->texture(mPlayerTexture);
     mShipImage->visible(true);
     removeChild(mExplosionMovie.get());
-    const auto& juggler = mServices.juggler();
+    const auto& juggler = mJuggler;
     juggler->remove(mExplosionPS.get());
     juggler->remove(mExplosionMovie.get());
 }
@@ -500,7 +529,7 @@ void PlayerShip::delayEndCallback() {
         changeFlightState(SHIP_FLYING);
     } else if (mFlightState == SHIP_LANDED) {
         // The runtime's garbage-collection hint has no counterpart here.
-        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel();
+        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel;
         if (mFuel == 0.0 && !padHasFuel) {
             mCauseOfDeath = DEATH_NO_FUEL;
             mGameOverCondition = true;
@@ -540,11 +569,11 @@ void PlayerShip::changeFlightState(const std::string& newState) {
         if (getChildIndex(mTouchdown.get()) < 0) {
             addChild(mTouchdown);
             mShipImage->visible(false);
-            mServices.juggler()->add(mTouchdown);
+            mJuggler->add(mTouchdown);
             mTouchdown->play();
             mMaestro->playSound("pad_touchdown", 0.4);
         }
-        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel();
+        const bool padHasFuel = mCurrentPad && mCurrentPad->hasFuel;
         setupDelay(mFuel == 0.0 && !padHasFuel ? 2.1 : 0.85, [this] { delayEndCallback(); });
     } else if (newState == SHIP_REFUELING) {
         lowFuelWarningOff();
@@ -619,11 +648,16 @@ void PlayerShip::touchdownAnimationComplete() {
     mTouchdown->stop();
     removeChild(mTouchdown.get());
     mShipImage->visible(true);
-    mServices.juggler()->remove(mTouchdown.get());
+    mJuggler->remove(mTouchdown.get());
 }
 
 // ---------------------------------------------------------------------------
 // Tile collisions
+
+void PlayerShip::mapCollision(const WorldMap& map) {
+    const WorldMapTiles tiles(map);
+    mapCollision(static_cast<const TileQuery&>(tiles));
+}
 
 void PlayerShip::mapCollision(const TileQuery& map) {
     if (isOnPad() || mFlightState == SHIP_LIFTOFF) return;
@@ -820,6 +854,10 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
         return;
     }
 
+    // For a second after a charge was used no hit counts, also when that was
+    // the last charge: the protection must not end with the charges.
+    if (mShieldTimer > 0.0) return;
+
     const bool wrecked = mFlightState == SHIP_EXPLODING || mFlightState == SHIP_DEAD;
     auto& camera = mServices.camera();
     if (mShieldCapacity < 1) {
@@ -836,7 +874,7 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
             mMaestro->playSound("crash_medium_1", 0.3);
             camera.shake(300, 12, 12);
         }
-    } else if (mShieldTimer == 0.0) {
+    } else {
         shieldHit();
     }
 
@@ -845,7 +883,7 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
         explode();
     } else if (mShieldCapacity < 1) {
         mFlashing = 16;
-    } else if (mShieldTimer == 0.0) {
+    } else {
         --mShieldCapacity;
         if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
         mShieldTimer = SHIELD_TIME;
@@ -853,12 +891,12 @@ void PlayerShip::resolveCollision(Vector2D& projection, int32_t collisionObject)
     }
 }
 
-bool PlayerShip::checkLanding(Vector2D& projection, FuelPad& pad) {
+bool PlayerShip::checkLanding(Vector2D& projection, entities::Landingpad& pad) {
     if (mFlightState != SHIP_FLYING && mFlightState != SHIP_DRIFTING) return false;
     const double tilt = mHeading.dir() + HALFPI;
     if (tilt > MAX_LANDING_ROTATAION || tilt < -MAX_LANDING_ROTATAION) return false;
     if (projection.y() >= 0.0 || projection.x() != 0.0) return false;
-    const BoundingBox& top = pad.topBoundingBox();
+    const BoundingBox& top = pad.topBoundingBox;
     if (std::abs(mBoundingBox.x() - top.x()) > top.hw() - mBoundingBox.hw()) return false;
 
     mImpact.setTo(projection);
@@ -877,12 +915,12 @@ bool PlayerShip::checkLanding(Vector2D& projection, FuelPad& pad) {
     return true;
 }
 
-void PlayerShip::checkPadCollision(FuelPad& pad) {
-    if (mBoundingBox.projection(pad.topBoundingBox())) {
+void PlayerShip::checkPadCollision(entities::Landingpad& pad) {
+    if (mBoundingBox.projection(pad.topBoundingBox)) {
         Vector2D& push = mBoundingBox.projectionVector();
         if (!checkLanding(push, pad)) resolveCollision(push, HIT_PAD);
     } else {
-        checkEntityCollision(pad.baseBoundingBox(), HIT_PAD);
+        checkEntityCollision(pad.baseBoundingBox, HIT_PAD);
     }
 }
 
@@ -890,6 +928,42 @@ bool PlayerShip::checkEntityCollision(BoundingBox& entityBoundingBox, int32_t co
     if (!mBoundingBox.projection(entityBoundingBox)) return false;
     resolveCollision(mBoundingBox.projectionVector(), collisionObject);
     return true;
+}
+
+void PlayerShip::checkMineCollision(entities::Mine& mine) {
+    BoundingBox* box = mine.boundingBox();
+    if (mine.triggered() || !box || !mHitBox.projection(*box)) return;
+    resolveCollision(mHitBox.projectionVector(), HIT_MINE);
+    mine.trigger(false);
+}
+
+bool PlayerShip::checkGatewayCollision(entities::Gateway& gate) {
+    // A door pushes along the gate's closing direction when its push is
+    // across a horizontal gate or along a vertical one.
+    bool pushedL = false;
+    if (mBoundingBox.projection(gate.gateBoundingBoxL)) {
+        Vector2D& push = mBoundingBox.projectionVector();
+        pushedL = (push.x() != 0.0 && !gate.isVertical()) || (push.y() != 0.0 && gate.isVertical());
+        resolveCollision(push, HIT_GATE);
+    }
+    if (mBoundingBox.projection(gate.gateBoundingBoxR)) {
+        Vector2D& push = mBoundingBox.projectionVector();
+        const bool pushedR =
+            (push.x() != 0.0 && !gate.isVertical()) || (push.y() != 0.0 && gate.isVertical());
+        resolveCollision(push, HIT_GATE);
+        if (pushedR && pushedL && gate.isClosing()) {
+            platform::trace("PlayerShip.checkGatewayCollision: Crushed!");
+            mLastDamage = HIT_GATE_CRUSH;
+            gate.stopClosing();
+            mVelocity.zero();
+            hullDamage(100000);
+            explode();
+            return true;
+        }
+    }
+    checkEntityCollision(gate.frameBoundingBoxL, HIT_GATE);
+    checkEntityCollision(gate.frameBoundingBoxR, HIT_GATE);
+    return false;
 }
 
 void PlayerShip::hullDamage(int32_t damageAmount) {
@@ -900,7 +974,7 @@ void PlayerShip::hullDamage(int32_t damageAmount) {
         kel::core::Maestro* maestro = mMaestro;
         mSoundDelay->reset(
             platform::Function([maestro] { maestro->playSound("warning_low_hull", 0.5); }), 0.5);
-        mServices.juggler()->add(mSoundDelay);
+        mJuggler->add(mSoundDelay);
     }
     if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
 }
@@ -909,13 +983,13 @@ void PlayerShip::playOnce(const std::shared_ptr<MovieClip>& clip) {
     addChild(clip);
     clip->currentFrame(0);
     clip->play();
-    const auto& juggler = mServices.juggler();
+    const auto& juggler = mJuggler;
     juggler->add(clip);
     MovieClip* raw = clip.get();
     clip->removeEventListeners(engine::events::Event::COMPLETE);
     clip->addEventListener(engine::events::Event::COMPLETE, platform::Function([this, raw] {
                                raw->stop();
-                               mServices.juggler()->remove(raw);
+                               mJuggler->remove(raw);
                                removeChild(raw);
                            }));
 }
@@ -945,7 +1019,7 @@ void PlayerShip::explode() {
     if (mListener) mListener->takeSnapshot();
     playOnce(mExplosionMovie);
     mExplosionPS->visible(true);
-    mServices.juggler()->add(mExplosionPS);
+    mJuggler->add(mExplosionPS);
     mExplosionPS->start(2.0);
     mServices.camera().shake(400, 18, 18);
     if (mListener) mListener->flashScreen(1.0, 0xFFBB88);
@@ -966,9 +1040,140 @@ void PlayerShip::zap() {
     mShipImage->texture(mPlayerHitTexture);
     if (mListener) mListener->takeSnapshot();
     mExplosionPS->visible(true);
-    mServices.juggler()->add(mExplosionPS);
+    mJuggler->add(mExplosionPS);
     mExplosionPS->start(1.0);
     if (explodeCallback) explodeCallback();
+}
+
+// ---------------------------------------------------------------------------
+// Pickups
+
+void PlayerShip::checkItemCollect(entities::Collectible& item) {
+    if (isOnPad()) return;
+    Vector2D& itemPosition = item.position();
+    const double d2 = mPosition.distanceSquared(itemPosition);
+    const double reach = item.collectRadius + PICKUP_DISTANCE;
+    const double reach2 = reach * reach;
+    if (d2 > reach2) {
+        if (mHasMagnet && d2 <= mMagnetRange * mMagnetRange)
+            itemPosition.lerp(mPosition, (1.0 - d2 / (mMagnetRange * mMagnetRange)) * 0.28);
+        return;
+    }
+    itemPosition.lerp(mPosition, (1.0 - d2 / reach2) * 0.1);
+    if (!item.isCollectible) return;
+    item.collect();
+
+    const bool wrecked = mFlightState == SHIP_EXPLODING || mFlightState == SHIP_DEAD;
+    if (item.type() == entities::SpecialItem::TYPE) {
+        const uint32_t subtype = item.subtype();
+        if (wrecked && subtype >= 1 && subtype <= 10 && subtype != 9) {
+            if (mListener) mListener->addScore(50);
+            mMaestro->playSound("pickup_dead", 0.2);
+        } else {
+            collectSpecial(subtype);
+        }
+        return;
+    }
+    mCoinSounds->play();
+    const bool large =
+        item.type() == entities::Crystal::TYPE && static_cast<entities::Crystal&>(item).isLarge();
+    if (mListener) {
+        mListener->addScore(large ? 20 : 10);
+        mListener->addCrystals(large ? 2 : 1);
+        mListener->crystalEvent();
+    }
+}
+
+void PlayerShip::installGadget(bool& installed, const char* message) {
+    if (installed && mListener) mListener->addScore(100);
+    installed = true;
+    mServices.showMessage(message, PICKUP_MESSAGE_TIME);
+    mMaestro->playSound("magnet", 0.75);
+}
+
+void PlayerShip::collectSpecial(uint32_t subtype) {
+    switch (subtype) {
+        case 0:  // luminum cluster
+            if (mListener) {
+                mListener->addScore(100);
+                mListener->addCrystals(10);
+                mListener->crystalEvent();
+            }
+            mMaestro->playSound("pickup_cluster", 0.35);
+            break;
+        case 1:
+            installGadget(mHasMagnet, "TRACTOR BEAM INSTALLED");
+            break;
+        case 2:  // fuel
+            mFuel = std::min(mFuel + mMaxFuel * 0.25, mMaxFuel);
+            lowFuelWarningOff();
+            if (mFlightState == SHIP_DRIFTING) changeFlightState(SHIP_FLYING);
+            mMaestro->playSound("refuel", 0.35);
+            break;
+        case 3:  // repair
+            if (mHullIntegrity >= mMaxHull) {
+                if (mListener) mListener->addScore(50);
+                mServices.showMessage("MAX HULL ARMOR", PICKUP_MESSAGE_TIME);
+            } else {
+                mHullIntegrity = std::min(mHullIntegrity + 2, mMaxHull);
+                if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
+            }
+            mMaestro->playSound("repair", 0.4);
+            break;
+        case 4:  // luminum doubler
+            if (mListener) {
+                if (mListener->crystalsMultiplier() == 2) mListener->addScore(100);
+                mListener->crystalsMultiplier(2);
+            }
+            mServices.showMessage("LUMINUM DOUBLER", PICKUP_MESSAGE_TIME);
+            mMaestro->playSound("magnet", 0.75);
+            break;
+        case 5:  // shield
+            if (mShieldCapacity >= mMaxShield) {
+                if (mListener) mListener->addScore(50);
+                mServices.showMessage("MAX SHIELDS", PICKUP_MESSAGE_TIME);
+            } else {
+                mShieldCapacity = std::min(mShieldCapacity + 4, mMaxShield);
+                mServices.showMessage("SHIELD UP", PICKUP_MESSAGE_TIME);
+                if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
+            }
+            mMaestro->playSound("shield_up", 0.8);
+            break;
+        case 6:  // hull armor
+            mMaxHull += 2;
+            mHullIntegrity = mMaxHull;
+            if (mListener) mListener->updateDamage(mHullIntegrity, mShieldCapacity);
+            mServices.showMessage("HULL ARMOR UPGRADED", PICKUP_MESSAGE_TIME);
+            mMaestro->playSound("hull_upgrade", 0.8);
+            break;
+        case 7:
+            installGadget(mHasAltimeter, "ALTIMETER INSTALLED");
+            if (mListener) mListener->showAltimeter();
+            break;
+        case 8:
+            installGadget(mHasPadfinder, "FUEL PAD TRACKER INSTALLED");
+            break;
+        case 9: {  // relic part
+            const uint32_t parts = mServices.relicsManager().foundRelicPart();
+            if (parts > 0) {
+                if (mListener) mListener->addScore(static_cast<int32_t>(100 + 200 * parts));
+                mMaestro->playSound("relic07", 0.2);
+                mMaestro->playSound("relic01", 0.75);
+            } else {
+                if (mListener) mListener->addScore(100);
+                mMaestro->playSound("relic07", 0.35);
+            }
+            break;
+        }
+        case 10:
+            installGadget(mHasRelicfinder, "LET'S GO TREASURE HUNTING");
+            break;
+        default:
+            mCoinSounds->play();
+            platform::trace("PlayerShip.checkItemCollect(): Special, unregistered subtype=" +
+                            std::to_string(subtype));
+            break;
+    }
 }
 
 }  // namespace delvaroon

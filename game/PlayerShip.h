@@ -12,7 +12,8 @@
 
 namespace engine::animation {
 class DelayedCall;
-}
+class Juggler;
+}  // namespace engine::animation
 namespace engine::display {
 class Image;
 class MovieClip;
@@ -31,13 +32,19 @@ class SoundCollection;
 namespace kel::tilemap {
 class TileData;
 }
+namespace entities {
+class Collectible;
+class Gateway;
+class Landingpad;
+class Mine;
+}  // namespace entities
 
 namespace delvaroon {
 
-class FuelPad;
 class GameServices;
 class ShipListener;
 class TileQuery;
+class WorldMap;
 
 // The player's ship: its pictures and animations, and the whole flight model
 // (flight state, position, heading, velocity, fuel, hull, shield, the state
@@ -160,16 +167,28 @@ public:
     // --- tile collisions ---
     // Tests the hit box's four corners against the cave and pushes the ship
     // out of every tile they touch.
+    void mapCollision(const WorldMap& map);
+    // The same against any tile source (tests: small hand-made grids).
     void mapCollision(const TileQuery& map);
 
     // --- collision response, damage and landing ---
     // Moves the ship by the push, bounces it and applies damage. A push into
     // the obstacle is normalised in place: callers do not use it afterwards.
     void resolveCollision(kel::utils::Vector2D& projection, int32_t collisionObject);
-    void checkPadCollision(FuelPad& pad);
+    void checkPadCollision(entities::Landingpad& pad);
     bool checkEntityCollision(kel::utils::BoundingBox& entityBoundingBox, int32_t collisionObject);
+    // Bumping into a mine not yet set off is a hit and sets it off.
+    void checkMineCollision(entities::Mine& mine);
+    // True when the closing doors crushed the ship.
+    bool checkGatewayCollision(entities::Gateway& gate);
     void mineDamage();
     void zap();
+
+    // --- pickups ---
+    // Pulls a crystal or special item within reach (or within the tractor
+    // beam's range) toward the ship, collects it when it allows it and
+    // applies its reward.
+    void checkItemCollect(entities::Collectible& item);
 
 private:
     friend class PlayerShipTestAccess;
@@ -210,16 +229,21 @@ private:
                         double refX, double refY, double edgeX, double edgeY, int32_t wallType);
 
     // --- damage ---
-    bool checkLanding(kel::utils::Vector2D& projection, FuelPad& pad);
+    bool checkLanding(kel::utils::Vector2D& projection, entities::Landingpad& pad);
     void hullDamage(int32_t damageAmount);
     void shieldHit();
     void explode();
     // Adds a one-shot clip to the ship and the session juggler; it leaves
     // both when it completes.
     void playOnce(const std::shared_ptr<engine::display::MovieClip>& clip);
+    void collectSpecial(uint32_t subtype);
+    // Points for a gadget already installed, or the sound of installing it.
+    void installGadget(bool& installed, const char* message);
 
     GameServices& mServices;
     ShipListener* mListener = nullptr;
+    // The session's juggler, kept from construction on.
+    std::shared_ptr<engine::animation::Juggler> mJuggler;
 
     kel::core::Maestro* mMaestro;
     kel::utils::Vector2D mPosition;
@@ -270,7 +294,7 @@ private:
     uint32_t mBounceCount = 0;
     int32_t mHeadlessRunningTimer = 0;
     double mRefuelStartAmount = 0.0;
-    FuelPad* mCurrentPad = nullptr;
+    entities::Landingpad* mCurrentPad = nullptr;
     bool mUnlimitedFuel = false;
     bool mIndestructible = false;
     std::string mCauseOfDeath;

@@ -38,8 +38,16 @@ public:
     // --- tutorial ---
     // The ship has started refuelling on a pad.
     virtual void refuelEvent() {}
+    // The ship has picked up crystals.
+    virtual void crystalEvent() {}
 
     // --- session ---
+    // Points and crystals of a pickup, before the session's multipliers.
+    virtual void addScore(int32_t points) { (void)points; }
+    virtual void addCrystals(int32_t crystals) { (void)crystals; }
+    // The crystal multiplier of the run (the luminum doubler sets 2).
+    virtual int32_t crystalsMultiplier() const { return 1; }
+    virtual void crystalsMultiplier(int32_t value) { (void)value; }
     // Draws the whole stage, with transparency, into the session's snapshot
     // (the picture behind the game-over panel).
     virtual void takeSnapshot() {}

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 
 #include "platform/Trace.h"
 
@@ -61,7 +62,33 @@ fs::path Files::storageDirectory() {
     fs::path dir = storageOverride().value_or(defaultStorage());
     std::error_code ec;
     fs::create_directories(dir, ec);
+    static std::set<fs::path> cleaned;
+    if (cleaned.insert(dir).second) removeStaleTemporaries(dir);
     return dir;
+}
+
+bool Files::isTemporaryName(const std::string& fileName) {
+    const auto at = fileName.rfind(".tmp");
+    if (at == std::string::npos || at == 0 || at + 4 == fileName.size()) return false;
+    for (std::size_t i = at + 4; i < fileName.size(); ++i)
+        if (fileName[i] < '0' || fileName[i] > '9') return false;
+    return true;
+}
+
+int Files::removeStaleTemporaries(const fs::path& directory) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || !isTemporaryName(it->path().filename().string()))
+            continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone)) ++removed;
+    }
+    if (removed > 0)
+        trace("Removed " + std::to_string(removed) +
+              " temporary file(s) of interrupted writes in " + directory.filename().string());
+    return removed;
 }
 
 void Files::setStorageDirectory(fs::path directory) {

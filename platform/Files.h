@@ -40,6 +40,12 @@ public:
     // leaves the old file untouched) when anything fails.
     static bool writeAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
     static bool writeAtomic(const std::filesystem::path& path, std::string_view text);
+    // Removes the temporary files that writeAtomic leaves in a folder when
+    // the process is killed mid-write ("<name>.tmp<digits>"). Run at start-up
+    // (the storage directory does it on its first use in a process); answers
+    // how many were removed.
+    static int removeStaleTemporaries(const std::filesystem::path& directory);
+    static bool isTemporaryName(const std::string& fileName);
 };
 
 }  // namespace platform

@@ -230,6 +230,10 @@ void NativeStage::translate(const SDL_Event& event) {
             out.keyCode = toKeyCode(event.key.keysym.sym);
             out.charCode = toCharCode(event.key.keysym.sym, out.shiftKey);
             break;
+        case SDL_TEXTINPUT:
+            out.type = NativeEventType::TEXT_INPUT;
+            out.text = event.text.text;
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -254,6 +258,22 @@ void NativeStage::translate(const SDL_Event& event) {
             return;
     }
     mQueue.push_back(std::move(out));
+}
+
+void NativeStage::startTextInput() {
+    if (mWindow) SDL_StartTextInput();
+}
+
+void NativeStage::stopTextInput() {
+    if (mWindow) SDL_StopTextInput();
+}
+
+std::string NativeStage::clipboardText() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return {};
+    char* text = SDL_GetClipboardText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
 }
 
 void NativeStage::present() {

@@ -29,6 +29,8 @@ inline constexpr const char* MOUSE_UP = "mouseUp";
 inline constexpr const char* MOUSE_LEAVE = "mouseLeave";
 inline constexpr const char* KEY_DOWN = "keyDown";
 inline constexpr const char* KEY_UP = "keyUp";
+// Typed text (the keyboard's characters after layout and composition).
+inline constexpr const char* TEXT_INPUT = "textInput";
 inline constexpr const char* ACTIVATE = "activate";
 inline constexpr const char* DEACTIVATE = "deactivate";
 }  // namespace NativeEventType
@@ -51,6 +53,7 @@ struct NativeEvent {
     bool ctrlKey = false;
     bool shiftKey = false;
     bool altKey = false;
+    std::string text{};  // text input: the typed characters, UTF-8
 };
 
 struct StageOptions {
@@ -106,6 +109,12 @@ public:
     void post(NativeEvent event);
     void pumpEvents();
     void dispatch(const NativeEvent& event);
+
+    // Typed text arrives as "textInput" events while text input is on.
+    void startTextInput();
+    void stopTextInput();
+    // The system clipboard's text (empty when there is none).
+    static std::string clipboardText();
 
     // Shows the back buffer. When a capture was requested, the frame is read
     // back first.

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -16,5 +17,11 @@ std::string numberToText(double value);
 // a string replacement: "$$" inserts "$", "$&" the placeholder, "$`" the text
 // before it and "$'" the text after it.
 std::string replacePlaceholders(const std::string& format, std::span<const std::string> args);
+
+// UTF-8 text as code points; a malformed sequence becomes U+FFFD and the
+// walk goes on with the next byte.
+std::u32string decodeUtf8(const std::string& text);
+// Code points as UTF-8 (values beyond U+10FFFF and surrogates become U+FFFD).
+std::string encodeUtf8(std::u32string_view text);
 
 }  // namespace platform

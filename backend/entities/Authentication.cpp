@@ -1,5 +1,8 @@
 #include "backend/entities/Authentication.h"
 
+#include <nlohmann/json.hpp>
+
+#include "backend/utils/Json.h"
 #include "platform/Errors.h"
 
 namespace backend::entities {

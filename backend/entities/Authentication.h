@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "backend/utils/Utils.h"
+#include "backend/utils/Json.h"
+#include "backend/utils/Records.h"
 
 namespace backend::entities {
 

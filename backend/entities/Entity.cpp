@@ -1,5 +1,7 @@
 #include "backend/entities/Entity.h"
 
+#include <nlohmann/json.hpp>
+
 #include <regex>
 
 #include "backend/Backend.h"
@@ -7,6 +9,11 @@
 #include "backend/QueueEvent.h"
 #include "backend/RestService.h"
 #include "backend/entities/Player.h"
+#include "backend/utils/Callbacks.h"
+#include "backend/utils/Format.h"
+#include "backend/utils/Uid.h"
+#include "backend/utils/Url.h"
+#include "backend/utils/Values.h"
 #include "platform/Errors.h"
 
 namespace backend::entities {
@@ -105,6 +112,10 @@ Json Entity::toObject() const {
         }
     }
     return record;
+}
+
+Json Entity::toRecordData() const {
+    return toObject();
 }
 
 void Entity::fromRecordData(const Json& data) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "backend/utils/DateUtil.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/Json.h"
+#include "backend/utils/Records.h"
 #include "platform/Function.h"
 #include "platform/Object.h"
 
@@ -96,7 +97,7 @@ public:
     static std::string getType(const EntityClass& entityClass);
 
     // Stored in local stores as a typed record (the entity record).
-    utils::Json toRecordData() const override { return toObject(); }
+    utils::Json toRecordData() const override;
     void fromRecordData(const utils::Json& data) override;
 
 protected:

@@ -1,9 +1,13 @@
 #include "backend/entities/Player.h"
 
+#include <nlohmann/json.hpp>
+
 #include "backend/Backend.h"
 #include "backend/HttpStatus.h"
 #include "backend/RestService.h"
 #include "backend/entities/Authentication.h"
+#include "backend/utils/Callbacks.h"
+#include "backend/utils/Values.h"
 #include "platform/Errors.h"
 
 namespace backend::entities {

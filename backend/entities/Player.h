@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backend/entities/Entity.h"
+#include "backend/utils/Json.h"
 
 namespace backend::entities {
 

@@ -52,7 +52,11 @@ MapChunk::MapChunk(GameServices& services, uint32_t index, uint32_t level,
     const double height = static_cast<double>(mMapData->mapHeight) * mTileset->tilesize();
     mPosition.setXY(0, -(height * (static_cast<double>(index) + 1)));
     createEntityList();
-    if (mMirrored) mirrorMap();
+    if (mMirrored) {
+        mirrorMap();
+        // The mirror partners come from the tile table: check them too.
+        checkTileIds();
+    }
 }
 
 MapChunk::~MapChunk() = default;

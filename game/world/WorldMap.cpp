@@ -450,7 +450,7 @@ void WorldMap::drawMap(const kel::core::Camera& camera, bool forceRedraw) {
     }
 
     // (i, row) is the first row below the drawn area.
-    if (row <= h - 14 && i >= 1 && i <= n) {
+    if (row <= RELEASE_BELOW_MAX_ROW && i >= 1 && i <= n) {
         if (MapChunk* below = chunkIn(i - 1)) below->removeEntities();
     }
     // The chunk above the top drawn chunk leaves once its bottom row is far
@@ -460,8 +460,9 @@ void WorldMap::drawMap(const kel::core::Camera& camera, bool forceRedraw) {
     const int32_t above = topChunk + 1;
     const int32_t firstRowBelow = top + static_cast<int32_t>(mVTiles);
     const int32_t aboveBottomRow = -1 - above * h;
-    if (above >= 0 && above < n && firstRowBelow - aboveBottomRow >= RELEASE_ABOVE_DISTANCE)
-        mMapChunks[static_cast<std::size_t>(above)]->removeEntities();
+    if (firstRowBelow - aboveBottomRow >= RELEASE_ABOVE_DISTANCE) {
+        if (MapChunk* chunk = chunkIn(above)) chunk->removeEntities();
+    }
 
     mCurrentTop = top;
     mCurrentLeft = left;

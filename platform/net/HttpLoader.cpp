@@ -28,12 +28,19 @@ Multi& multi() {
     return *instance;
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 }  // namespace
+
+size_t HttpLoader::collect(char* data, size_t size, size_t count, void* user) {
+    auto* loader = static_cast<HttpLoader*>(user);
+    const size_t bytes = size * count;
+    if (loader->mResponseBody.size() + bytes > loader->mMaxAnswerBytes) {
+        // Anything but the full count makes libcurl stop the transfer.
+        loader->mTooLarge = true;
+        return 0;
+    }
+    loader->mResponseBody.append(data, bytes);
+    return bytes;
+}
 
 std::shared_ptr<HttpLoader> HttpLoader::create() {
     return std::shared_ptr<HttpLoader>(new HttpLoader());
@@ -59,6 +66,7 @@ void HttpLoader::post(const std::string& url, const std::string& body,
     CURL* easy = curl_easy_init();
     mRequestBody = body;
     mResponseBody.clear();
+    mTooLarge = false;
     mErrorText[0] = '\0';
     if (mHeaders) curl_slist_free_all(mHeaders);
     mHeaders = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
@@ -71,7 +79,9 @@ void HttpLoader::post(const std::string& url, const std::string& body,
                      static_cast<curl_off_t>(mRequestBody.size()));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, mHeaders);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &mResponseBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // An answer that declares a larger size is refused before its body.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(mMaxAnswerBytes));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, mErrorText);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, sTimeoutMilliseconds);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -102,13 +112,20 @@ void HttpLoader::cancel() {
 
 void HttpLoader::finish(int curlCode) {
     CURL* easy = static_cast<CURL*>(mHandle);
+    if (curlCode == CURLE_FILESIZE_EXCEEDED) mTooLarge = true;
     long status = 0;
-    if (curlCode == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (curlCode == CURLE_OK || mTooLarge) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     // The text names what failed, never the address or the request.
     std::string error;
-    if (curlCode != CURLE_OK)
+    if (mTooLarge) {
+        error = "Error #2032: Stream Error. (The answer is larger than " +
+                std::to_string(mMaxAnswerBytes) + " bytes)";
+        mResponseBody.clear();
+        mResponseBody.shrink_to_fit();
+    } else if (curlCode != CURLE_OK) {
         error = std::string("Error #2032: Stream Error. (") +
                 curl_easy_strerror(static_cast<CURLcode>(curlCode)) + ")";
+    }
     curl_multi_remove_handle(multi().handle, easy);
     curl_easy_cleanup(easy);
     mHandle = nullptr;

@@ -14,6 +14,11 @@ namespace platform {
 // (called by the main loop once a frame) moves it on and delivers results:
 // first the HTTP status (0 when no answer arrived), then either the answer's
 // text (any HTTP status) or an I/O error text.
+//
+// An answer is held in memory only up to a limit (setMaxAnswerBytes, after
+// any HTTP content decoding): a longer one stops the transfer as soon as it
+// passes the limit and ends with an I/O error, answerTooLarge() set and the
+// answer's HTTP status.
 class HttpLoader : public std::enable_shared_from_this<HttpLoader> {
 public:
     using StatusHandler = std::function<void(int status)>;
@@ -37,6 +42,12 @@ public:
     void close();
     bool isLoading() const { return mHandle != nullptr; }
 
+    static constexpr std::size_t DEFAULT_MAX_ANSWER_BYTES = 4u << 20;
+    void setMaxAnswerBytes(std::size_t bytes) { mMaxAnswerBytes = bytes; }
+    std::size_t maxAnswerBytes() const { return mMaxAnswerBytes; }
+    // Whether the last transfer ended because its answer was too large.
+    bool answerTooLarge() const { return mTooLarge; }
+
     // No request waits for ever: one without an answer after this time ends
     // with an I/O error and status 0. 30 seconds unless changed (tests).
     static void setTimeoutMilliseconds(long milliseconds);
@@ -47,11 +58,14 @@ private:
     friend int pumpHttp();
     void finish(int curlCode);
     void cancel();
+    static size_t collect(char* data, size_t size, size_t count, void* user);
 
     void* mHandle = nullptr;  // CURL*
     std::string mRequestBody;
     std::string mResponseBody;
     char mErrorText[256] = {};
+    std::size_t mMaxAnswerBytes = DEFAULT_MAX_ANSWER_BYTES;
+    bool mTooLarge = false;
     curl_slist* mHeaders = nullptr;
     StatusHandler mOnStatus;
     CompleteHandler mOnComplete;

@@ -1,11 +1,18 @@
 #include "platform/store/SharedObject.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <system_error>
 
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Timers.h"
 #include "platform/Trace.h"
+#include "platform/store/OutsideJson.h"
 
 namespace platform {
 
@@ -26,6 +33,18 @@ bool isLargerThan(const fs::path& path, std::uintmax_t bytes) {
     return !ec && size > bytes;
 }
 
+// Every living store, for the write at the end of the process. Never
+// destroyed: stores held by static objects outlive every function-local
+// static.
+std::set<SharedObject*>& livingStores() {
+    static auto* stores = new std::set<SharedObject*>;
+    return *stores;
+}
+
+void writeAllAtExit() {
+    SharedObject::flushAll();
+}
+
 }  // namespace
 
 bool SharedObject::isValidName(const std::string& name) {
@@ -41,7 +60,12 @@ bool SharedObject::isValidName(const std::string& name) {
 }
 
 fs::path SharedObject::directory() {
-    return Files::storageDirectory() / "stores";
+    const fs::path dir = Files::storageDirectory() / "stores";
+    // The first use of a folder in the process: temporary files left there
+    // are of writes that a crash interrupted.
+    static std::set<fs::path> cleaned;
+    if (cleaned.insert(dir).second) Files::removeStaleTemporaries(dir);
+    return dir;
 }
 
 std::shared_ptr<SharedObject> SharedObject::getLocal(const std::string& name) {
@@ -57,21 +81,44 @@ std::shared_ptr<SharedObject> SharedObject::getLocal(const std::string& name) {
 }
 
 SharedObject::SharedObject(std::string name)
-    : mName(std::move(name)), mPath(directory() / (mName + ".json")) {
+    : mName(std::move(name)),
+      mPath(directory() / (mName + ".json")),
+      mData(std::make_unique<nlohmann::ordered_json>()) {
+    // The write at exit runs before the destruction of every static object
+    // made before it is registered: first make those that a write uses.
+    static const bool registered = [] {
+        pendingTimerCount();
+        Clock::now();
+        setTraceSink(setTraceSink(nullptr));
+        return std::atexit(writeAllAtExit) == 0;
+    }();
+    (void)registered;
+    livingStores().insert(this);
     load();
 }
 
+SharedObject::~SharedObject() {
+    livingStores().erase(this);
+    // A store let go with changes not yet written writes them now.
+    if (mChanged) write();
+    cancelScheduledWrite();
+}
+
 void SharedObject::load() {
-    mData = nlohmann::ordered_json::object();
+    *mData = nlohmann::ordered_json::object();
     std::error_code ec;
     std::string reason;
     auto text = Files::readText(mPath, MAX_FILE_BYTES, &reason);
     if (!text && !isLargerThan(mPath, MAX_FILE_BYTES)) return;  // none yet
     if (text) {
-        auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-        if (parsed.is_object()) {
-            mData = std::move(parsed);
-            return;
+        try {
+            auto parsed = parseOutsideJson(*text);
+            if (parsed.is_object()) {
+                *mData = std::move(parsed);
+                return;
+            }
+        } catch (const Error&) {
+            // Not JSON, or nested too deeply: set aside below.
         }
     }
     // Keep the broken (or far too large) file for inspection rather than
@@ -82,25 +129,27 @@ void SharedObject::load() {
 }
 
 nlohmann::ordered_json SharedObject::get(const std::string& key) const {
-    auto found = mData.find(key);
-    return found == mData.end() ? nlohmann::ordered_json() : *found;
+    auto found = mData->find(key);
+    return found == mData->end() ? nlohmann::ordered_json() : *found;
 }
 
 bool SharedObject::has(const std::string& key) const {
-    return mData.contains(key);
+    return mData->contains(key);
 }
 
 void SharedObject::set(const std::string& key, nlohmann::ordered_json value) {
-    mData[key] = std::move(value);
-    write();
+    (*mData)[key] = std::move(value);
+    changed();
 }
 
 void SharedObject::remove(const std::string& key) {
-    if (mData.erase(key) > 0) write();
+    if (mData->erase(key) > 0) changed();
 }
 
 void SharedObject::clear() {
-    mData = nlohmann::ordered_json::object();
+    *mData = nlohmann::ordered_json::object();
+    mChanged = false;
+    cancelScheduledWrite();
     std::error_code ec;
     fs::remove(mPath, ec);
 }
@@ -109,13 +158,63 @@ bool SharedObject::flush(int /*minDiskSpace*/) {
     return write();
 }
 
+void SharedObject::setWriteDelay(double milliseconds) {
+    mWriteDelay = milliseconds > 0 ? milliseconds : 0;
+    if (mWriteDelay == 0 && mChanged) write();
+}
+
+void SharedObject::markChanged() {
+    changed();
+}
+
+void SharedObject::flushAll() {
+    // Copied: a before-write callback may open or release stores.
+    const std::set<SharedObject*> stores = livingStores();
+    for (SharedObject* store : stores)
+        if (livingStores().count(store) && (store->mChanged || store->mBeforeWrite)) store->write();
+}
+
+void SharedObject::changed() {
+    mChanged = true;
+    if (mWriting) return;  // the write in progress takes the change along
+    if (mWriteDelay == 0) {
+        write();
+        return;
+    }
+    if (mWriteTimer != 0) {
+        // A write that the main loop could not run in time (a long frame,
+        // timers dropped) happens now: the delay bounds how old unwritten
+        // changes get.
+        if (Clock::now() >= mWriteDue + mWriteDelay) write();
+        return;
+    }
+    mWriteDue = Clock::now() + mWriteDelay;
+    mWriteTimer = setTimeout(
+        [this] {
+            mWriteTimer = 0;
+            write();
+        },
+        mWriteDelay);
+}
+
+void SharedObject::cancelScheduledWrite() {
+    if (mWriteTimer != 0) clearTimeout(mWriteTimer);
+    mWriteTimer = 0;
+}
+
 bool SharedObject::write() {
-    if (mData.empty()) {
+    mWriting = true;
+    if (mBeforeWrite) mBeforeWrite();
+    mWriting = false;
+    cancelScheduledWrite();
+    if (mData->empty()) {
+        mChanged = false;
         std::error_code ec;
         fs::remove(mPath, ec);
         return true;
     }
-    const bool written = Files::writeAtomic(mPath, mData.dump());
+    const bool written = Files::writeAtomic(mPath, mData->dump());
+    mChanged = !written;  // tried again with the next write
     if (!written) trace("Local store \"" + mName + "\" could not be written");
     return written;
 }

@@ -2,18 +2,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace platform {
 
 // A local store of the runtime: a named, persistent key-value object kept as
-// one JSON file in the storage directory. Every change is written to disk at
-// once (atomically), so a crash never loses what was stored; flush() writes
-// the current state again. Opening one name twice while it is in use gives
-// the same object.
+// one JSON file in the storage directory. Opening one name twice while it is
+// in use gives the same object.
+//
+// Writing: by default every change is written to disk at once (atomically),
+// so a crash never loses what was stored. A store that changes often can
+// batch its writes instead (setWriteDelay): changes are then written
+// together at most once per delay, at flush(), when the last user lets the
+// store go, and at the end of the process.
 class SharedObject {
 public:
     // Opens (creating it empty) the store of that name. Names are made of
@@ -22,7 +27,10 @@ public:
     // no name can reach outside the store folder.
     static std::shared_ptr<SharedObject> getLocal(const std::string& name);
     static bool isValidName(const std::string& name);
-    // Where the stores live: storageDirectory()/"stores".
+    // Where the stores live: storageDirectory()/"stores". The first use of a
+    // folder in a process removes the temporary files of interrupted writes.
+    // A file that is not a JSON object (or nests too deeply) is moved aside
+    // as "<name>.json.broken" and the store starts empty.
     static std::filesystem::path directory();
     // The runtime's switch that keeps local stores out of device backups. A
     // desktop has no such backups: the value is only kept.
@@ -32,7 +40,7 @@ public:
     static constexpr std::uintmax_t MAX_FILE_BYTES = 16u << 20;
 
     const std::string& name() const { return mName; }
-    const nlohmann::ordered_json& data() const { return mData; }
+    const nlohmann::ordered_json& data() const { return *mData; }
 
     // The value of a key; null when the key is missing.
     nlohmann::ordered_json get(const std::string& key) const;
@@ -41,18 +49,43 @@ public:
     void remove(const std::string& key);
     // Deletes the contents and the file.
     void clear();
-    // Writes the data to disk; false when it could not be written.
+    // Writes the data to disk now; false when it could not be written.
     bool flush(int minDiskSpace = 0);
 
+    // Batched writing (see above); 0 writes every change at once.
+    void setWriteDelay(double milliseconds);
+    double writeDelay() const { return mWriteDelay; }
+    // Marks the data as changed without changing a key: for live values that
+    // the before-write callback puts in.
+    void markChanged();
+    bool hasUnwrittenChanges() const { return mChanged; }
+    // Called just before the data is written (batched stores), so that the
+    // owner of a live value can store its current state.
+    void setBeforeWrite(std::function<void()> callback) { mBeforeWrite = std::move(callback); }
+    // Writes every open store with changes not yet on disk (the end of the
+    // process does it too).
+    static void flushAll();
+
     explicit SharedObject(std::string name);
+    ~SharedObject();
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
 
 private:
     void load();
+    void changed();
     bool write();
+    void cancelScheduledWrite();
 
     std::string mName;
     std::filesystem::path mPath;
-    nlohmann::ordered_json mData;
+    std::unique_ptr<nlohmann::ordered_json> mData;
+    double mWriteDelay = 0;
+    bool mChanged = false;
+    bool mWriting = false;
+    uint32_t mWriteTimer = 0;
+    double mWriteDue = 0;
+    std::function<void()> mBeforeWrite;
 };
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/Errors.h"
+#include "platform/Text.h"
 #include "platform/Trace.h"
 
 namespace platform::text {
@@ -82,24 +84,6 @@ private:
     bool mFailed = false;
     std::map<std::string, FT_Face> mFaces;
 };
-
-std::u32string decodeUtf8(const std::string& text) {
-    std::u32string result;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-        char32_t code = length == 1 ? byte : byte & (0x7F >> length);
-        bool valid = byte < 0x80 || (byte >= 0xC0 && i + length <= text.size());
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        result.push_back(valid ? code : U'\uFFFD');
-        i += valid ? length : 1;
-    }
-    return result;
-}
 
 double advanceOf(FT_Face face, char32_t code) {
     if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) != 0) return 0;
@@ -216,7 +200,7 @@ void NativeTextField::layout() {
     const double maxWidth = mWidth - 2 * GUTTER;
 
     std::vector<std::u32string> paragraphs(1);
-    const std::u32string all = decodeUtf8(mText);
+    const std::u32string all = platform::decodeUtf8(mText);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const char32_t code = all[i];
         if (code == U'\r' || code == U'\n') {
@@ -324,6 +308,29 @@ void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
                 for (int px = from; px < to; ++px) put(px, y + t, 1.0);
         }
     }
+}
+
+TextLineMetrics NativeTextField::getLineMetrics(int32_t lineIndex) {
+    layout();
+    if (lineIndex < 0 || lineIndex >= static_cast<int32_t>(std::max<std::size_t>(mLines.size(), 1)))
+        throw RangeError("The supplied index is out of bounds.", 2006);
+    TextLineMetrics metrics;
+    FT_Face face = Fonts::instance().face(mFormat);
+    if (!face) return metrics;
+    metrics.ascent = static_cast<double>(face->size->metrics.ascender) / 64.0;
+    metrics.descent = -static_cast<double>(face->size->metrics.descender) / 64.0;
+    metrics.leading = mFormat.leading;
+    metrics.height = metrics.ascent + metrics.descent + metrics.leading;
+    if (!mLines.empty()) {
+        const Line& line = mLines[static_cast<std::size_t>(lineIndex)];
+        metrics.width = line.width;
+        metrics.x = GUTTER;
+        if (mFormat.align == "center")
+            metrics.x = (mWidth - line.width) / 2;
+        else if (mFormat.align == "right")
+            metrics.x = mWidth - GUTTER - line.width;
+    }
+    return metrics;
 }
 
 }  // namespace platform::text

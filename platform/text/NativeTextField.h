@@ -11,6 +11,18 @@
 
 namespace platform::text {
 
+// The measurements of one laid-out line, in pixels: the font's ascent and
+// descent at the text's size, the line's extra leading, and where the line's
+// text starts and how wide it is.
+struct TextLineMetrics {
+    double x = 0;
+    double width = 0;
+    double height = 0;
+    double ascent = 0;
+    double descent = 0;
+    double leading = 0;
+};
+
 // Our text engine: a box of plain text set in the DejaVu fonts through
 // FreeType, with its own line breaking, alignment and measurement. Like the
 // runtime's text field it keeps a 2-pixel gutter on every side, and its
@@ -59,6 +71,9 @@ public:
     // The extent of the laid-out text in pixels, without the gutters.
     double textWidth();
     double textHeight();
+    // The metrics of a line of the laid-out text (line 0 also for an empty
+    // text); an index past the lines throws RangeError.
+    TextLineMetrics getLineMetrics(int32_t lineIndex);
 
     // Draws the field's visible area into the bitmap, moved by (tx, ty):
     // text over what is there, clipped to the field and to the bitmap.

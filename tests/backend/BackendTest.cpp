@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 
@@ -257,16 +259,22 @@ TEST_F(BackendTest, RestartInTheMiddleOfTheQueueLosesNothing) {
 
 TEST_F(BackendTest, FaultsKeepOrDropTheQueuedRequest) {
     using F = TestServer::Fault;
+    enum class Outcome { Stopped, Retried, Dropped };
     struct Case {
         F fault;
-        bool kept;
+        Outcome outcome;
         int status;
     };
+    // Dropped only on the service's own refusal; transient statuses stop
+    // the queue; answers that are not the service's keep the request and
+    // schedule a retry.
     const Case cases[] = {
-        {F::Inner408, true, 408},     {F::Inner503, true, 503},    {F::Inner500, true, 500},
-        {F::Outer500, true, 500},     {F::Outer502, true, 502},    {F::Slow, true, 0},
-        {F::Inner404, false, 404},    {F::Outer404, false, 404},   {F::MissingStatus, false, 200},
-        {F::BadEncoding, false, 200}, {F::BrokenJson, false, 200},
+        {F::Inner408, Outcome::Stopped, 408},      {F::Inner503, Outcome::Stopped, 503},
+        {F::Inner500, Outcome::Stopped, 500},      {F::Outer500, Outcome::Stopped, 500},
+        {F::Outer502, Outcome::Stopped, 502},      {F::Slow, Outcome::Stopped, 0},
+        {F::Inner404, Outcome::Dropped, 404},      {F::Outer404, Outcome::Retried, 404},
+        {F::MissingStatus, Outcome::Retried, 200}, {F::BadEncoding, Outcome::Retried, 200},
+        {F::BrokenJson, Outcome::Retried, 200},    {F::Html, Outcome::Retried, 200},
     };
     platform::HttpLoader::setTimeoutMilliseconds(400);
     mServer.slowMilliseconds = 1000;
@@ -279,24 +287,28 @@ TEST_F(BackendTest, FaultsKeepOrDropTheQueuedRequest) {
         mServer.setFault(c.fault);
         Backend::postScore("highscores", 100, "Ann");
         ASSERT_TRUE(waitForQueue());
-        EXPECT_EQ(queueLength(), c.kept ? 1 : 0);
+        const bool kept = c.outcome != Outcome::Dropped;
+        EXPECT_EQ(queueLength(), kept ? 1 : 0);
+        const std::string status = "HttpStatus: " + std::to_string(c.status);
         const std::string line =
-            c.kept ? "[Info] Backend Server not reachable (device probably offline). HttpStatus: " +
-                         std::to_string(c.status)
-                   : "[Warning] Backend service queue request failed: ";
+            c.outcome == Outcome::Stopped
+                ? "[Info] Backend Server not reachable (device probably offline). " + status
+            : c.outcome == Outcome::Retried
+                ? "[Warning] Backend service queue request kept after an unreadable answer: "
+                : "[Warning] Backend service queue request failed: ";
         EXPECT_TRUE(mTrace->contains(line)) << line;
-        if (!c.kept) {
-            EXPECT_TRUE(mTrace->contains("HttpStatus: " + std::to_string(c.status)));
-        }
+        EXPECT_TRUE(mTrace->contains(status));
+        EXPECT_EQ(Backend::service()->retryDelay() > 0, c.outcome == Outcome::Retried);
         // Back to normal: a kept request goes out at the next trigger.
         mServer.setFault(F::None);
         pumpUntil([] { return platform::activeHttpCount() == 0; }, 3000);
-        if (c.kept) {
+        if (kept) {
             Backend::processQueue();
             ASSERT_TRUE(waitForQueue());
             EXPECT_EQ(mServer.received("post", "leaderboards/highscores").size(), 2u);
         }
         EXPECT_EQ(queueLength(), 0);
+        EXPECT_EQ(Backend::service()->retryDelay(), 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "backend/GameSession.h"
 #include "backend/HttpStatus.h"
 #include "backend/entities/Authentication.h"

@@ -1,5 +1,7 @@
 #include "tests/backend/TestServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <httplib.h>
 #include <zlib.h>
 
@@ -25,6 +27,49 @@ std::string inflateText(const std::vector<uint8_t>& bytes) {
         throw std::runtime_error("not zlib");
     out.resize(size);
     return out;
+}
+
+// `size` zero bytes deflated in the zlib (windowBits 15) or gzip (31) format,
+// made without holding them in memory.
+std::string deflateZeros(std::size_t size, int windowBits) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> zeros(1 << 16, 0);
+    std::string out;
+    std::vector<uint8_t> chunk(1 << 16);
+    for (std::size_t done = 0; done <= size;) {
+        const std::size_t n = std::min(zeros.size(), size - done);
+        done += n;
+        const bool last = done == size;
+        stream.next_in = zeros.data();
+        stream.avail_in = static_cast<uInt>(n);
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(reinterpret_cast<char*>(chunk.data()), chunk.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+        if (last) break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+const std::string& bodyBomb() {
+    static const std::string answer = [] {
+        const std::string zlib = deflateZeros(TestServer::BOMB_BYTES, 15);
+        Json envelope{
+            {"status", 200},
+            {"headers", Json{{"X-Content-Encoding", "zlib"}}},
+            {"body", Base64::encodeByteArray(std::vector<uint8_t>(zlib.begin(), zlib.end()))}};
+        return envelope.dump();
+    }();
+    return answer;
+}
+
+const std::string& gzipBomb() {
+    static const std::string answer = deflateZeros(TestServer::BOMB_BYTES, 31);
+    return answer;
 }
 
 std::string encodeBody(const Json& value) {
@@ -55,11 +100,34 @@ void TestServer::start() {
     mServer = std::make_unique<httplib::Server>();
     // One request per connection, so that stopping never waits for idle ones.
     mServer->set_keep_alive_max_count(1);
+    // Made before any request, so that they cost nothing while one is measured.
+    bodyBomb();
+    gzipBomb();
     mServer->Post("/api", [this](const httplib::Request& request, httplib::Response& response) {
         int outer = 200;
         std::string text = handle(request.body, outer);
         response.status = outer;
-        response.set_content(text, "application/json");
+        // Binary content types: the server library leaves them uncompressed.
+        switch (mFault.load()) {
+            case Fault::Oversized:
+                response.set_content_provider(
+                    OVERSIZED_BYTES, "application/octet-stream",
+                    [](size_t offset, size_t length, httplib::DataSink& sink) {
+                        const std::string block(std::min<size_t>(length, 1 << 16), ' ');
+                        (void)offset;
+                        return sink.write(block.data(), block.size());
+                    });
+                return;
+            case Fault::GzipBomb:
+                response.set_header("Content-Encoding", "gzip");
+                response.set_content(gzipBomb(), "application/octet-stream");
+                return;
+            case Fault::Html:
+                response.set_content(text, "text/html");
+                return;
+            default:
+                response.set_content(text, "application/json");
+        }
     });
     if (mPort == 0)
         mPort = mServer->bind_to_any_port("127.0.0.1");
@@ -93,6 +161,12 @@ std::vector<TestServer::Received> TestServer::received(const std::string& method
 void TestServer::clearReceived() {
     std::lock_guard lock(mMutex);
     mReceived.clear();
+}
+
+int TestServer::scoreCount(const std::string& board) const {
+    std::lock_guard lock(mMutex);
+    auto found = mBoards.find(board);
+    return found == mBoards.end() ? 0 : static_cast<int>(found->second.size());
 }
 
 void TestServer::addScore(const std::string& board, const std::string& playerName, int value,
@@ -150,6 +224,29 @@ std::string TestServer::handle(const std::string& body, int& outerStatus) {
             return R"({"headers": {"X-Content-Encoding": "none"}})";
         case Fault::BadEncoding:
             return R"({"status": 200, "headers": {"X-Content-Encoding": "gzip"}, "body": "x"})";
+        case Fault::Html:
+            return "<!DOCTYPE html><html><body><h1>Sign in to the network</h1></body></html>";
+        case Fault::BodyBomb:
+            return bodyBomb();
+        case Fault::Oversized:
+        case Fault::GzipBomb:
+            return "";
+        case Fault::DeepEnvelope:
+            return R"({"status": 200, "body": )" + std::string(100000, '[') +
+                   std::string(100000, ']') + "}";
+        case Fault::DeepBody: {
+            const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+            uLongf size = compressBound(deep.size());
+            std::vector<uint8_t> out(size);
+            compress(out.data(), &size, reinterpret_cast<const Bytef*>(deep.data()), deep.size());
+            out.resize(size);
+            return Json{{"status", 200},
+                        {"headers", Json{{"X-Content-Encoding", "zlib"}, {"ETag", "\"d\""}}},
+                        {"body", Base64::encodeByteArray(out)}}
+                .dump();
+        }
+        case Fault::HugeStatus:
+            return R"({"status": 1e300, "headers": {}, "body": null})";
         default:
             break;
     }

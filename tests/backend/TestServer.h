@@ -36,7 +36,16 @@ public:
         MissingStatus,  // an answer envelope without "status"
         BadEncoding,    // "X-Content-Encoding": "gzip"
         BrokenJson,     // outer 200 with text that is no JSON
+        Html,           // outer 200 with a captive portal's page
+        Oversized,      // an answer of OVERSIZED_BYTES
+        BodyBomb,       // an envelope whose zlib body inflates to BOMB_BYTES
+        GzipBomb,       // an HTTP answer whose gzip encoding inflates to BOMB_BYTES
+        DeepEnvelope,   // an envelope nested 100,000 levels deep
+        DeepBody,       // a zlib body nested 100,000 levels deep
+        HugeStatus,     // "status": 1e300
     };
+    static constexpr std::size_t OVERSIZED_BYTES = 6u << 20;
+    static constexpr std::size_t BOMB_BYTES = 64u << 20;
 
     struct Received {
         std::string method;
@@ -65,6 +74,8 @@ public:
     // Received requests of one method and path.
     std::vector<Received> received(const std::string& method, const std::string& path) const;
     int notModifiedCount() const { return mNotModified; }
+    // Scores the service has taken on a board.
+    int scoreCount(const std::string& board) const;
     // Adds a score directly; `ageDays` back-dates it.
     void addScore(const std::string& board, const std::string& playerName, int value,
                   double ageDays = 0);

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <climits>
 #include <cmath>
+#include <optional>
 
 #include "backend/RestService.h"
 #include "backend/Score.h"
 #include "backend/utils/Base64.h"
+#include "backend/utils/Callbacks.h"
 #include "backend/utils/DateUtil.h"
+#include "backend/utils/Format.h"
+#include "backend/utils/JsonNumbers.h"
 #include "backend/utils/SHA256.h"
-#include "backend/utils/Utils.h"
+#include "backend/utils/Uid.h"
+#include "backend/utils/Url.h"
 #include "platform/Errors.h"
+#include "platform/store/OutsideJson.h"
 
 using namespace backend;
 using namespace backend::utils;
@@ -256,4 +265,43 @@ TEST(RestService, ResponseBodiesFollowTheirEncoding) {
     EXPECT_EQ(RestService::encodeForUri(Json{{"t", "allTime"}}), "t=allTime");
     EXPECT_EQ(RestService::encodeForUri(Json{{"p", Json::array({"a b", "c&d"})}}),
               "p=a%20b%2Cc%26d");
+}
+
+TEST(JsonNumbers, OutsideNumbersConvertOnlyWhenTheyFit) {
+    using backend::utils::jsonInt32;
+    using backend::utils::jsonTime;
+    const std::pair<const char*, std::optional<int32_t>> ints[] = {
+        {"200", 200},
+        {"-2147483648", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"2147483648", {}},
+        {"-2147483649", {}},
+        {"18446744073709551615", {}},
+        {"1e300", {}},
+        {"-1e300", {}},
+        {"3.5", {}},
+        {"404.0", 404},
+        {"\"200\"", {}},
+        {"true", {}},
+        {"null", {}},
+    };
+    for (const auto& [text, expected] : ints)
+        EXPECT_EQ(jsonInt32(Json::parse(text)), expected) << text;
+    EXPECT_EQ(jsonTime(Json::parse("1767225600000")), 1767225600000.0);
+    EXPECT_FALSE(jsonTime(Json::parse("1e300")).has_value());
+    EXPECT_FALSE(jsonTime(Json::parse("\"2026-01-01T00:00:00Z\"")).has_value());
+}
+
+TEST(OutsideJson, NestingBeyondTheLimitIsRefused) {
+    EXPECT_EQ(platform::jsonNestingDepth(R"({"a": [1, {"b": "[[[["}]})"), 3);
+    EXPECT_EQ(platform::parseOutsideJson(R"({"a": "\"[[" })")["a"], "\"[[");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    try {
+        platform::parseOutsideJson(deep);
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "JSON nested deeper than 64 levels");
+    }
+    EXPECT_THROW(platform::parseOutsideJson("{\"a\": "), platform::Error);
+    EXPECT_NO_THROW(platform::parseOutsideJson(std::string(64, '[') + std::string(64, ']')));
 }

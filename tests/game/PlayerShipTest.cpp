@@ -89,12 +89,13 @@ TEST_F(ShipTest, StatesRunThroughLiftoffLandingAndRefuellingOnTheirDelays) {
 
     // Settle on a pad with fuel, upright and slow.
     access().setFuel(0);
-    FakePad pad(240, -80);
+    auto pad = makePad(mServices, 240, -80);
+    pad->showArrows();
     access().placeAt(240.4, -80 - 13 - 2 + 1.0);  // bounding box 1 point into the top
     access().velocity().setXY(0.1, 0.5);
-    mShip->checkPadCollision(pad);
+    mShip->checkPadCollision(*pad);
     ASSERT_EQ(mShip->flightState(), PlayerShip::SHIP_LANDED);
-    EXPECT_TRUE(pad.arrowsHidden);
+    EXPECT_LT(pad->getChildIndex(pad->arrows().get()), 0) << "the arrows are hidden";
     EXPECT_EQ(mShip->x(), 240.0) << "rounded to whole points";
     EXPECT_EQ(access().velocity().length(), 0.0);
     EXPECT_EQ(access().delay(), 850);
@@ -115,7 +116,7 @@ TEST_F(ShipTest, StatesRunThroughLiftoffLandingAndRefuellingOnTheirDelays) {
     mShip->update(16);
     EXPECT_EQ(mShip->fuel(), 2000.0);
     EXPECT_EQ(mShip->flightState(), PlayerShip::SHIP_READY_FOR_TAKEOFF);
-    EXPECT_FALSE(pad.fuel) << "the pad is used up";
+    EXPECT_FALSE(pad->hasFuel) << "the pad is used up";
 
     EXPECT_EQ(states, (std::vector<std::string>{"LIFTOFF", "FLYING", "LANDED", "REFUELING",
                                                 "READY FOR TAKEOFF"}));
@@ -125,11 +126,10 @@ TEST_F(ShipTest, StatesRunThroughLiftoffLandingAndRefuellingOnTheirDelays) {
 TEST_F(ShipTest, EmptyTankOnAnEmptyPadEndsTheRunAfterTwoSeconds) {
     launch();
     access().setFuel(0);
-    FakePad pad(240, -80);
-    pad.fuel = false;
+    auto pad = makePad(mServices, 240, -80, false);
     access().placeAt(240, -80 - 13 - 2 + 1.0);
     access().velocity().setXY(0, 0.5);
-    mShip->checkPadCollision(pad);
+    mShip->checkPadCollision(*pad);
     ASSERT_EQ(mShip->flightState(), PlayerShip::SHIP_LANDED);
     EXPECT_EQ(access().delay(), 2100);
     platform::Clock::advance(2101);
@@ -141,11 +141,10 @@ TEST_F(ShipTest, EmptyTankOnAnEmptyPadEndsTheRunAfterTwoSeconds) {
 
 TEST_F(ShipTest, FuelLeftOnAnEmptyPadMakesTheShipReadyAfterTheTouchdown) {
     launch();
-    FakePad pad(240, -80);
-    pad.fuel = false;
+    auto pad = makePad(mServices, 240, -80, false);
     access().placeAt(240, -80 - 13 - 2 + 1.0);
     access().velocity().setXY(0, 0.5);
-    mShip->checkPadCollision(pad);
+    mShip->checkPadCollision(*pad);
     EXPECT_EQ(access().delay(), 850);
     platform::Clock::advance(851);
     mShip->update(16);
@@ -303,6 +302,39 @@ TEST_F(ShipTest, DamageFlashingAlternatesRedSixteenStepsOfSixtyMilliseconds) {
     }
     EXPECT_EQ(access().flashing(), 0u);
     EXPECT_EQ(seen, "RPRPRPRPRPRPRPRP");
+}
+
+TEST_F(ShipTest, FindersPointAboveTheNearestPadAndAtTheRelicWhileInstalled) {
+    launch();
+    access().position().setXY(100, -500);
+    mShip->update(0);
+    EXPECT_TRUE(mListener.calls.empty()) << "no finder installed";
+    access().installFinders();
+    mServices.padPosition.setXY(160, -300);
+    mServices.relicPosition.setXY(50, -600);
+    mShip->update(0);
+    mServices.padPosition.setXY(160, -310);
+    mShip->update(0);
+    mServices.padPosition.setXY(0, 0);
+    mServices.relicPosition.setXY(0, 0);
+    mShip->update(0);
+    mShip->update(0);
+    EXPECT_EQ(mServices.padRange, 3);
+    EXPECT_EQ(mListener.calls,
+              (std::vector<std::string>{"showPadfinder", "updatePadfinder (60.0000, 160.0000)",
+                                        "showRelicfinder", "updatePadfinder (60.0000, 150.0000)",
+                                        "hidePadfinder", "hideRelicfinder"}));
+}
+
+TEST_F(ShipTest, ADelayLeftFromAnAbortedRunDoesNothingOnThePad) {
+    mShip->thrustOn();  // lift-off delay pending
+    mShip->reset(nullptr);
+    platform::Clock::advance(1500);
+    mShip->update(16);
+    EXPECT_EQ(mShip->flightState(), PlayerShip::SHIP_READY_FOR_TAKEOFF);
+    EXPECT_EQ(access().delay(), 0);
+    mShip->thrustOn();
+    EXPECT_EQ(access().delay(), 1000) << "the next state sets its own";
 }
 
 }  // namespace

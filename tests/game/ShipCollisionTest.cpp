@@ -258,3 +258,69 @@ TEST_F(ShipTileTest, ASlowTouchOfTheFloorBouncesUpAtNinePoints) {
 
 }  // namespace
 }  // namespace shiptest
+
+namespace shiptest {
+namespace {
+
+// A shaft 7 tiles wide between full walls, with a floor and a few ledges and
+// slopes, flown with a scripted thrust and steering.
+class ShipFlightTest : public ShipTest {
+protected:
+    void buildShaft() {
+        for (int32_t row = -40; row <= 1; ++row) {
+            mGrid.set(0, row, TileTypes::T_FULL);
+            mGrid.set(8, row, TileTypes::T_FULL);
+        }
+        for (int32_t col = 1; col < 8; ++col) mGrid.set(col, 1, TileTypes::T_FULL);
+        mGrid.set(1, -4, TileTypes::T_45_TR);
+        mGrid.set(7, -7, TileTypes::T_45_TL);
+        mGrid.set(1, -10, TileTypes::T_22L_TR);
+        mGrid.set(2, -10, TileTypes::T_22S_TR);
+        mGrid.set(7, -12, TileTypes::T_67S_TL);
+        mGrid.set(7, -11, TileTypes::T_67L_TL);
+        mGrid.set(4, -14, TileTypes::T_HALF_B);
+    }
+    // Frame by frame positions of one scripted flight of `frames` frames.
+    std::vector<std::pair<double, double>> fly(int frames) {
+        Vector2D start(216, 30);
+        mShip->reset(&start);
+        std::vector<std::pair<double, double>> track;
+        Vector2D steer;
+        for (int i = 0; i < frames; ++i) {
+            // Sweep the steering from side to side every two seconds.
+            const double t = i / 60.0;
+            steer.setXY(std::sin(t * 3.14159 / 2) * 1.5, -1);
+            steer.normalize();
+            mShip->setHeading(steer);
+            if (i % 90 < 80)
+                mShip->thrustOn();
+            else
+                mShip->thrustOff();
+            platform::Clock::advance(16);
+            mShip->update(16);
+            mShip->mapCollision(mGrid);
+            mServices.mJuggler->advanceTime(0.016);
+            track.emplace_back(mShip->position().x(), mShip->position().y());
+        }
+        return track;
+    }
+    TileGrid mGrid;
+};
+
+TEST_F(ShipFlightTest, AScriptedClimbStaysOutOfSolidCellsAndRepeatsExactly) {
+    buildShaft();
+    mServices.upgrades["hullArmor"] = 1000;  // a long flight, bumps and all
+    const auto first = fly(480);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const auto col = static_cast<int32_t>(std::floor(first[i].first / 48));
+        const auto row = static_cast<int32_t>(std::floor(first[i].second / 48));
+        ASSERT_NE(mGrid.tileTypeAtPosition(col, row), TileTypes::T_FULL)
+            << "frame " << i << " at " << first[i].first << ", " << first[i].second;
+    }
+    EXPECT_LT(first.back().second, 30 - 48 * 3) << "it climbed";
+    EXPECT_LT(mShip->hullIntegrity(), 1000) << "it bumped into the walls on the way";
+    EXPECT_EQ(fly(480), first);
+}
+
+}  // namespace
+}  // namespace shiptest

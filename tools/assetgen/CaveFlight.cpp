@@ -1,7 +1,9 @@
 #include "tools/assetgen/CaveFlight.h"
 
 #include <cmath>
-#include <deque>
+#include <functional>
+#include <queue>
+#include <utility>
 
 #include "tools/assetgen/CaveShapes.h"
 
@@ -64,26 +66,36 @@ bool FlightGrid::shipFits(double x, double y) const {
 }
 
 std::vector<int> FlightGrid::reach(double x, double y) const {
+    // Dijkstra over the samples, eight neighbours: 10 per straight step, 14
+    // per diagonal one (tenths of a sample), turned into points at the end.
     std::vector<int> dist(static_cast<std::size_t>(mWidth) * mHeight, -1);
     const int sx = static_cast<int>(std::floor(x / STEP)),
               sy = static_cast<int>(std::floor(y / STEP));
     if (!freeSample(sx, sy)) return dist;
-    std::deque<int> queue{sy * mWidth + sx};
+    using Entry = std::pair<int, int>;  // distance, sample
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     dist[sy * mWidth + sx] = 0;
+    queue.push({0, sy * mWidth + sx});
+    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     while (!queue.empty()) {
-        const int at = queue.front();
-        queue.pop_front();
+        const auto [d, at] = queue.top();
+        queue.pop();
+        if (d != dist[at]) continue;
         const int ax = at % mWidth, ay = at / mWidth;
-        static const int DX[4] = {1, -1, 0, 0}, DY[4] = {0, 0, 1, -1};
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 8; ++k) {
             const int nx = ax + DX[k], ny = ay + DY[k];
             if (nx < 0 || ny < 0 || nx >= mWidth || ny >= mHeight) continue;
             const int n = ny * mWidth + nx;
-            if (dist[n] >= 0 || !freeSample(nx, ny)) continue;
-            dist[n] = dist[at] + STEP;
-            queue.push_back(n);
+            const int nd = d + (k < 4 ? 10 : 14);
+            if ((dist[n] >= 0 && dist[n] <= nd) || !freeSample(nx, ny)) continue;
+            // A diagonal step needs both straight neighbours free.
+            if (k >= 4 && (!freeSample(nx, ay) || !freeSample(ax, ny))) continue;
+            dist[n] = nd;
+            queue.push({nd, n});
         }
     }
+    for (int& d : dist)
+        if (d > 0) d = d * STEP / 10;
     return dist;
 }
 

@@ -47,7 +47,7 @@ const int LASERS[5][2] = {{0, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 4}};
 // Chance that a map of the level has a gate across its passage.
 const double GATE_CHANCE[5] = {0.0, 0.3, 0.45, 0.6, 0.75};
 // Chance that a rock surface tile carries spikes.
-const double SPIKE_CHANCE[5] = {0.0, 0.05, 0.09, 0.13, 0.17};
+const double SPIKE_CHANCE[5] = {0.0, 0.05, 0.09, 0.15, 0.21};
 
 struct Capsule {
     double ax, ay, bx, by, r;
@@ -257,7 +257,8 @@ void Composer::forceCells() {
     }
     for (int x = padX - 2; x <= padX + 2; ++x) {
         for (int y = padFloor - 4; y < padFloor; ++y) grid.at(x, y) = 0;
-        grid.at(x, padFloor) = 1;
+        // The pad stands on a metal platform set into the rock.
+        grid.at(x, padFloor) = std::abs(x - padX) <= 1 ? 6 : 1;
     }
     for (const Bar& b : bars) {
         for (int x = 0; x < N; ++x) grid.at(x, b.row) = 1;
@@ -315,11 +316,10 @@ void Composer::dressTiles() {
             if (grid.get(x, y) != 0 || protectedCell(x, y)) continue;
             const int s = fitShape(inner, x, y, backFit);
             if (s == 0) continue;
-            // Only where the passage is wide: keep the back wall off narrow flight lines.
-            int openAround = 0;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i) openAround += grid.get(x + i, y + j) == 0;
-            if (openAround == 9 && rng.unit() < 0.55) tiles[y * N + x] = 1000 + backId(s);
+            // Only against a wall: a shadowed recess behind the lit rim.
+            const bool byWall = grid.full(x - 1, y) || grid.full(x + 1, y) || grid.full(x, y - 1) ||
+                                grid.full(x, y + 1);
+            if (byWall) tiles[y * N + x] = 1000 + backId(s);
         }
 }
 
@@ -390,17 +390,18 @@ void Composer::addSpecials() {
 void Composer::addMines(int count) {
     const int delay = 1500 - 200 * (r.level - 1);
     int placed = 0;
-    for (int tries = 0; tries < 600 && placed < count; ++tries) {
+    // Against the walls first; what does not fit there floats in the passage.
+    for (int tries = 0; tries < 1200 && placed < count; ++tries) {
         const int x = rng.below(N), y = 3 + rng.below(14);
         if (!grid.empty(x, y) || protectedCell(x, y)) continue;
         const bool byWall = grid.full(x - 1, y) || grid.full(x + 1, y) || grid.full(x, y - 1) ||
                             grid.full(x, y + 1);
-        if (!byWall) continue;
+        if (!byWall && tries < 600) continue;
         const double px = (x + 0.5) * T, py = (y + 0.5) * T;
         if (!areaClear(px, py, 28, 28)) continue;
         bool crowded = false;
         for (const MapEntity& e : entities)
-            if (e.code == 24 && std::hypot(e.x - px, e.y - py) < 100) crowded = true;
+            if (e.code == 24 && std::hypot(e.x - px, e.y - py) < 90) crowded = true;
         if (crowded) continue;
         add(24, px, py, {{"delay", std::to_string(delay)}});
         ++placed;
@@ -514,7 +515,7 @@ bool Composer::placeEntities() {
         const double gx = (b.column + 0.5) * T, gy = (b.row + 0.5) * T;
         if (b.link == 99) {
             add(40, gx, gy, {{"linkID", "99"}});
-            add(2, gx + 72, gy + 160,
+            add(2, gx + 72, gy + 48,
                 {{"text", "A one-way gate. There is no way back down."}, {"radius", "150"}});
         } else if (b.link > 0) {
             add(40, gx, gy, {{"linkID", std::to_string(b.link)}});

@@ -265,6 +265,8 @@ void drawTile(cairo_t* cr, const TileDef& d, cairo_surface_t* rock, int ppp) {
     cairo_clip(cr);
 
     if (d.kind == TileKind::Metal) {
+        setColor(cr, METAL_DARK);
+        cairo_paint(cr);
         roundedRect(cr, 1, 1, 46, 46, 3);
         verticalGradient(cr, 0, 48, METAL, METAL_DARK);
         cairo_fill(cr);
@@ -338,14 +340,40 @@ void drawTile(cairo_t* cr, const TileDef& d, cairo_surface_t* rock, int ppp) {
         }
     }
 
+    // Deep rock is darker than the rock at a surface.
+    setColor(cr, CAVE_DEEP, 0.3);
+    cairo_paint(cr);
     std::vector<Segment> surface = surfaceSegments(d.shape);
     if (d.shape == 1) surface = sideSegments(d.openSides);
+    // Light from the passage falls a little way into the rock.
+    for (const Segment& seg : surface) {
+        const Pt n = inwardNormal(seg, d.shape);
+        const double mx = (seg[0].x + seg[1].x) / 2 * TILE_POINTS,
+                     my = (seg[0].y + seg[1].y) / 2 * TILE_POINTS;
+        cairo_pattern_t* light = cairo_pattern_create_linear(mx, my, mx + n.x * 20, my + n.y * 20);
+        const Rgb c = rgb(ROCK_LIGHT);
+        cairo_pattern_add_color_stop_rgba(light, 0, c.r, c.g, c.b, 0.55);
+        cairo_pattern_add_color_stop_rgba(light, 1, c.r, c.g, c.b, 0);
+        cairo_set_source(cr, light);
+        cairo_paint(cr);
+        cairo_pattern_destroy(light);
+    }
     if (d.spikes) drawSpikes(cr, surface, d.shape);
     // The lit rim along every surface that faces the passage, drawn inside.
-    strokeSegments(cr, surface, 11, ROCK_LIGHT, d.spikes ? 0.15 : 0.45);
     if (!d.spikes) {
-        strokeSegments(cr, surface, 4.5, 0x7C8AA6, 0.9);
-        strokeSegments(cr, surface, 1.4, CRYSTAL, 0.55);
+        strokeSegments(cr, surface, 5, 0x7C8AA6, 0.95);
+        strokeSegments(cr, surface, 7, CRYSTAL, 0.12);
+        strokeSegments(cr, surface, 2.4, 0x8FF4FF, 0.6);
+        // A few glowing specks of crystal in the rim.
+        Rng specks(static_cast<uint64_t>(d.shape * 31 + d.openSides * 7 + 5));
+        for (const Segment& seg : surface) {
+            const Pt n = inwardNormal(seg, d.shape);
+            if (specks.unit() < 0.5) continue;
+            const double t = specks.range(0.2, 0.8), depth = specks.range(5, 9);
+            const double x = (seg[0].x + (seg[1].x - seg[0].x) * t) * TILE_POINTS + n.x * depth;
+            const double y = (seg[0].y + (seg[1].y - seg[0].y) * t) * TILE_POINTS + n.y * depth;
+            glow(cr, x, y, 4, CRYSTAL, 0.7);
+        }
     }
     cairo_restore(cr);
 }

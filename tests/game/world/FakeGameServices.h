@@ -11,6 +11,7 @@
 #include "engine/scene/animation/Juggler.h"
 #include "foundation/core/Camera.h"
 #include "game/world/GameServices.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
@@ -55,6 +56,11 @@ public:
         if (progressChanged) ++saves;
         progressChanged = false;
     }
+    std::string resetRelicCollection() override {
+        ++relicResets;
+        relics(std::string());
+        return relicText;
+    }
 
     void showMessage(const std::string& message, int32_t timeMs,
                      const std::string& image) override {
@@ -70,7 +76,6 @@ public:
         achievements.emplace_back(achievement, percent);
     }
     void resetAchievements() override { ++achievementResets; }
-    std::string resetRelicCollection() override { return ""; }
     int achievementResets = 0;
 
     // Loads the generated atlas "delvaroon_sprites" (1 pixel per point) from
@@ -83,7 +88,10 @@ public:
         queue.enqueue("assets/delvaroon_sprites.png", "assets/delvaroon_sprites.xml");
         double progress = 0;
         queue.loadQueue([&](double p) { progress = p; });
-        for (int i = 0; i < 500 && progress < 1.0; ++i) platform::runDueTimers();
+        for (int i = 0; i < 500 && progress < 1.0; ++i) {
+            platform::Clock::advance(1.0);  // a manual clock: the queue's 1 ms timers
+            platform::runDueTimers();
+        }
         return queue.getTextureAtlas("delvaroon_sprites") != nullptr;
     }
 
@@ -104,6 +112,7 @@ public:
     std::string relicText;
     bool progressChanged = false;
     int saves = 0;
+    int relicResets = 0;
     std::vector<Message> messages;
     std::vector<std::string> notices;
     bool playtest = false;

@@ -132,6 +132,19 @@ TEST_F(MapChunkTest, MapCodesBecomeEntityKindsWithTheirProperties) {
     EXPECT_EQ(chunk->entityData().size(), 2u + 2 + 1 + 1 + 3 + 3 + 2 + 2);
 }
 
+TEST_F(MapChunkTest, ThePadFlagKeepsTheMapsPadWithFuel) {
+    for (const uint32_t index : {0u, 3u}) {
+        platform::TraceCapture trace;
+        SeededRandom::instance().setSeed(3);
+        MapChunk chunk(mServices, index, 1, makeMap({"1,480,900"}), true);
+        EXPECT_EQ(trace.lines().front(), "MapChunk(): ILLEGAL hasPad=true param!");
+        ASSERT_NE(chunk.pad(), nullptr);
+        EXPECT_EQ(chunk.entityData().front(), chunk.pad());
+        EXPECT_EQ(chunk.pad()->getNamedPropertyAsInteger("hasFuel"), 1);
+        EXPECT_EQ(chunk.pad()->getNamedPropertyAsInteger("isStart"), index == 0 ? 1 : 0);
+    }
+}
+
 TEST_F(MapChunkTest, LargeCrystalsFollowTheUpgradePercentage) {
     const std::vector<std::string> records = {"10,1,1", "10,2,2", "11,1,1",
                                               "11,2,2", "12,1,1", "12,2,2"};
@@ -231,6 +244,24 @@ TEST_F(MapChunkTest, BrokenMapsFailWithAClearError) {
     badTile->setTileData(tiles);
     try {
         build(0, badTile);
+        FAIL() << "no error";
+    } catch (const platform::Error& error) {
+        EXPECT_EQ(error.message(),
+                  "MapChunk(): the map 'test map' uses tile id 250, which the tile set does not "
+                  "have");
+    }
+    // A tile table whose mirror partner for tile 2 is no tile.
+    auto& registry = kel::core::AssetManager::getInstance();
+    std::string table = "0,0,0\n1,1,1\n2,250,2";
+    for (int i = 3; i < 200; ++i) table += "\n1," + std::to_string(i) + "," + std::to_string(i);
+    std::ofstream(mDir.path() / "bad.txt", std::ios::binary) << table;
+    registry.loadText((mDir.path() / "bad.txt").string(), "badData");
+    platform::runDueTimers();
+    registry.addAsset(std::make_shared<kel::tilemap::Tileset>("tilesetImage", "badData", 48, true),
+                      "badtiles");
+    EXPECT_NO_THROW(build(0, makeMap({}, "false", "badtiles"), false));
+    try {
+        build(0, makeMap({}, "false", "badtiles"), true);
         FAIL() << "no error";
     } catch (const platform::Error& error) {
         EXPECT_EQ(error.message(),

@@ -8,6 +8,7 @@
 #include "foundation/core/Camera.h"
 #include "foundation/tilemap/MapData.h"
 #include "foundation/tilemap/TileData.h"
+#include "tests/game/world/EntityTestSupport.h"
 #include "tests/game/world/WorldFixture.h"
 
 using delvaroon::MapChunk;
@@ -214,4 +215,64 @@ TEST_F(WorldDrawTest, OnScreenChunksKeepTheirEntitiesOnEveryStage) {
         EXPECT_GE(removals, 2 * 50);
         EXPECT_LE(removals, 2 * 55);
     }
+}
+
+namespace {
+
+// The world drawn through OpenGL on the 64 x 64 stage of the process's
+// shared GL engine, the camera's point at the stage's centre as the session
+// places it.
+class WorldPixelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!worldtest::spriteAssets()) GTEST_SKIP() << "no GL context";
+        kel::core::AssetManager::getInstance().clearForTesting();
+        mTileset = worldtest::registerTileset(
+            mDir.path(), worldtest::readFile(worldtest::fixtureDir() / "tileset.txt"));
+        auto maps = std::make_shared<kel::tilemap::MapCollection>(
+            worldtest::readFile(worldtest::fixtureDir() / "maps.txt"));
+        mPool = std::make_shared<delvaroon::EntityManager>(mServices, worldtest::testFactory());
+        mServices.entities = mPool.get();
+        mWorld = std::make_shared<WorldMap>(mServices, maps, 48, 64, 64);
+        mServices.world = mWorld.get();
+        tornhelm::utils::SeededRandom::instance().setSeed(1);
+        mWorld->create(true);
+    }
+    void TearDown() override {
+        if (mWorld) mWorld->dispose();
+        mWorld.reset();
+        mPool.reset();
+        kel::core::AssetManager::getInstance().clearForTesting();
+    }
+
+    // The colour of the stage's centre pixel with the camera at (x, y).
+    rendertest::Rgba centreAt(double x, double y) {
+        kel::core::Camera camera(x, y);
+        mWorld->drawMap(camera, true);
+        mWorld->x(32 - x);
+        mWorld->y(32 - y);
+        return rendertest::pixel(worldtest::renderOnStage(mWorld), 32, 32);
+    }
+    static rendertest::Rgba tileColour(int id) { return {id, 255 - id, 0x80, 255}; }
+
+    testsupport::TempDir mDir;
+    worldtest::FakeGameServices mServices;
+    std::shared_ptr<kel::tilemap::Tileset> mTileset;
+    std::shared_ptr<delvaroon::EntityManager> mPool;
+    std::shared_ptr<WorldMap> mWorld;
+};
+
+}  // namespace
+
+TEST_F(WorldPixelTest, TilesShowTheirOwnPicturesAtTheirWorldPositions) {
+    const MapChunk& bottom = *mWorld->mapChunk(0);
+    // A wall cell of chunk 0, a cell below the world (default tile 1), the
+    // map's signature tile in the top row of chunk 0, and an empty cell.
+    EXPECT_TRUE(rendertest::near(centreAt(24, -500), tileColour(bottom.tileIdAt(0, 9))));
+    EXPECT_TRUE(rendertest::near(centreAt(500, 30), tileColour(1)));
+    const int32_t signature = bottom.tileIdAt(bottom.isMirrored() ? 9 : 10, 0);
+    ASSERT_GE(signature, 27);
+    EXPECT_TRUE(rendertest::near(centreAt(bottom.isMirrored() ? 9 * 48 + 24 : 10 * 48 + 24, -940),
+                                 tileColour(signature)));
+    EXPECT_TRUE(rendertest::near(centreAt(480, -500), {0, 0, 0, 255}));  // the clear colour
 }

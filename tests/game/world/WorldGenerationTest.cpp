@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "foundation/core/Camera.h"
 #include "foundation/tilemap/MapData.h"
 #include "tests/game/world/WorldFixture.h"
 
@@ -165,6 +166,15 @@ TEST_F(WorldGenerationTest, StartLevelDecidesStartChunkSingularityAndPads) {
     EXPECT_EQ(singularityLevels.count(1), 0u);
 }
 
+TEST_F(WorldGenerationTest, StartLevelOutsideTheLevelsStartsAtLevelOne) {
+    mServices.level = 9;
+    createWorld(5);
+    EXPECT_EQ(mWorld->startLevel(), 1);
+    EXPECT_EQ(mWorld->startChunk(), 0);
+    EXPECT_EQ(mCreateTrace.front(),
+              "WorldMap.create(): start level 9 is no level; starting at level 1");
+}
+
 TEST_F(WorldGenerationTest, SpecialItemBagAndMapLists) {
     mWorld->createSpecialItems();
     const std::vector<uint32_t> bag = {0, 0, 0, 0, 0, 1, 2,  2, 2, 2, 2, 3, 3, 3,
@@ -260,6 +270,20 @@ TEST_F(CraftedWorldTest, PadWalkStepsPastAPadTooCloseToTheLast) {
     }
 }
 
+TEST_F(CraftedWorldTest, PadsAtOneHeightKeepTheirMapOrder) {
+    // Forty pads side by side in the start map: the first of them is the
+    // start pad, whatever the sort does with equal heights.
+    std::string pads;
+    for (int i = 0; i < 40; ++i) pads += (i ? ";1," : "1,") + std::to_string(10 + 20 * i) + ",900";
+    build(minimalMaps(pads));
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        createWorld(seed);
+        const MapChunk& start = *mWorld->mapChunk(0);
+        EXPECT_EQ(start.padPosition().x(), start.isMirrored() ? 950 : 10);
+        EXPECT_EQ(start.pad(), start.mapData()->entityData[0]);
+    }
+}
+
 TEST_F(CraftedWorldTest, MapFilesThatCannotMakeAWorldFailClearly) {
     const std::string pad = "1,480,900";
     struct Case {
@@ -300,6 +324,9 @@ TEST_F(CraftedWorldTest, MapFilesThatCannotMakeAWorldFailClearly) {
             if (probe.boolean(0.9)) break;
         }
         EXPECT_EQ(createError(seed), c.error);
+        // What was built of the world still draws and streams.
+        kel::core::Camera camera(480, -10000);
+        EXPECT_NO_THROW(mWorld->drawMap(camera, true));
         TearDown();
     }
 }

@@ -1,0 +1,81 @@
+#include "platform/sensors/Accelerometer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "platform/NativeStage.h"
+#include "platform/Timers.h"
+
+namespace platform {
+
+Accelerometer::Accelerometer(NativeStage* stage) : mStage(stage) {
+    if (!mStage) return;
+    mKeyDownToken = mStage->addEventListener(
+        NativeEventType::KEY_DOWN, [this](const NativeEvent& e) { onKey(e.keyCode, true); });
+    mKeyUpToken = mStage->addEventListener(
+        NativeEventType::KEY_UP, [this](const NativeEvent& e) { onKey(e.keyCode, false); });
+    mDeactivateToken =
+        mStage->addEventListener(NativeEventType::DEACTIVATE, [this](const NativeEvent&) {
+            mLeft = false;
+            mRight = false;
+        });
+}
+
+Accelerometer::~Accelerometer() {
+    if (mTimer) clearInterval(mTimer);
+    if (mStage) {
+        mStage->removeEventListener(mKeyDownToken);
+        mStage->removeEventListener(mKeyUpToken);
+        mStage->removeEventListener(mDeactivateToken);
+    }
+}
+
+void Accelerometer::setRequestedUpdateInterval(double milliseconds) {
+    mInterval = std::max(1.0, milliseconds);
+    restartTimer();
+}
+
+void Accelerometer::setOnUpdate(Listener listener) {
+    mListener = std::move(listener);
+    restartTimer();
+}
+
+void Accelerometer::setSource(Source source) {
+    mSource = std::move(source);
+}
+
+void Accelerometer::restartTimer() {
+    if (mTimer) clearInterval(mTimer);
+    mTimer = mListener ? setInterval([this] { sample(); }, mInterval) : 0;
+}
+
+void Accelerometer::onKey(uint32_t keyCode, bool down) {
+    if (keyCode == Keyboard::LEFT || keyCode == 'A') mLeft = down;
+    if (keyCode == Keyboard::RIGHT || keyCode == 'D') mRight = down;
+}
+
+void Accelerometer::sample() {
+    double x;
+    if (mSource) {
+        x = mSource();
+    } else {
+        // Towards the held side (or level) by one interval's share of the ramp.
+        const double target = (mRight ? 1.0 : 0.0) - (mLeft ? 1.0 : 0.0);
+        const double step = mInterval / RAMP_MILLISECONDS;
+        mTilt = mTilt < target ? std::min(target, mTilt + step) : std::max(target, mTilt - step);
+        x = mTilt;
+    }
+    AccelerometerEvent event;
+    event.timestamp = Clock::now();
+    event.accelerationX = x;
+    // Gravity held in the x-z plane: lying flat, tilted only sideways.
+    event.accelerationZ = -std::sqrt(std::max(0.0, 1.0 - x * x));
+    deliver(event);
+}
+
+void Accelerometer::deliver(const AccelerometerEvent& event) {
+    if (mListener) mListener(event);
+}
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/sensors/Accelerometer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/NativeStage.h"
+#include "platform/Timers.h"
+#include "platform/sensors/TiltScript.h"
+
+namespace {
+
+class AccelerometerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::clearAllTimers();
+        platform::Clock::setManual(true);
+        platform::Clock::resetManual();
+        mAccelerometer.setRequestedUpdateInterval(33);
+        mAccelerometer.setOnUpdate(
+            [this](const platform::AccelerometerEvent& e) { samples.push_back(e); });
+    }
+    void TearDown() override {
+        platform::clearAllTimers();
+        platform::Clock::setManual(false);
+    }
+    void key(const char* type, uint32_t code) {
+        platform::NativeEvent event;
+        event.type = type;
+        event.keyCode = code;
+        mStage.post(event);
+        mStage.pumpEvents();
+    }
+    // Runs the main loop's timers for that many milliseconds, 1 ms at a time.
+    void run(int milliseconds) {
+        for (int i = 0; i < milliseconds; ++i) {
+            platform::Clock::advance(1);
+            platform::runDueTimers();
+        }
+    }
+    double lastX() const { return samples.back().accelerationX; }
+
+    platform::NativeStage mStage;  // never opened: the queue alone
+    platform::Accelerometer mAccelerometer{&mStage};
+    std::vector<platform::AccelerometerEvent> samples;
+};
+
+TEST_F(AccelerometerTest, SamplesArriveAtTheRequestedInterval) {
+    run(330);
+    ASSERT_EQ(samples.size(), 10u);
+    EXPECT_EQ(samples[0].timestamp, 33.0);
+    EXPECT_EQ(samples[9].timestamp, 330.0);
+    EXPECT_EQ(lastX(), 0.0);
+    EXPECT_EQ(samples.back().accelerationZ, -1.0) << "level: gravity straight through";
+    mAccelerometer.setOnUpdate(nullptr);
+    run(100);
+    EXPECT_EQ(samples.size(), 10u) << "no handler, no sampling";
+}
+
+TEST_F(AccelerometerTest, ArrowKeysAndADRampTheTiltSmoothly) {
+    key(platform::NativeEventType::KEY_DOWN, platform::Keyboard::RIGHT);
+    run(33);
+    EXPECT_NEAR(lastX(), 33.0 / 400.0, 1e-12);
+    run(33 * 5);
+    EXPECT_NEAR(lastX(), 6 * 33.0 / 400.0, 1e-12);
+    run(33 * 10);
+    EXPECT_EQ(lastX(), 1.0) << "full tilt after 400 ms";
+    EXPECT_NEAR(samples.back().accelerationZ, 0.0, 1e-12);
+    // Both sides held cancel out: back towards level.
+    key(platform::NativeEventType::KEY_DOWN, 'A');
+    run(33);
+    EXPECT_NEAR(lastX(), 1.0 - 33.0 / 400.0, 1e-12);
+    key(platform::NativeEventType::KEY_UP, platform::Keyboard::RIGHT);
+    run(33 * 30);
+    EXPECT_EQ(lastX(), -1.0);
+    // Losing focus releases the keys.
+    key(platform::NativeEventType::DEACTIVATE, 0);
+    run(33 * 30);
+    EXPECT_EQ(lastX(), 0.0);
+    key(platform::NativeEventType::KEY_DOWN, 'D');
+    run(33);
+    EXPECT_GT(lastX(), 0.0);
+    key(platform::NativeEventType::KEY_UP, 'D');
+    key(platform::NativeEventType::KEY_DOWN, platform::Keyboard::LEFT);
+    run(33 * 2);
+    EXPECT_LT(lastX(), 0.0);
+}
+
+TEST_F(AccelerometerTest, AScriptReplacesTheKeyboardAndHoldsItsLastTilt) {
+    platform::TiltScript script({0.25, -0.5});
+    mAccelerometer.setSource(script.source());
+    key(platform::NativeEventType::KEY_DOWN, platform::Keyboard::RIGHT);
+    run(33 * 4);
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_EQ(samples[0].accelerationX, 0.25);
+    EXPECT_EQ(samples[1].accelerationX, -0.5);
+    EXPECT_EQ(samples[3].accelerationX, -0.5);
+    EXPECT_EQ(script.samplesGiven(), 4u);
+    EXPECT_EQ(platform::TiltScript({}).next(), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Function.h"
+#include "platform/NativeStage.h"
+#include "platform/display/BitmapData.h"
+#include "platform/text/StageText.h"
+#include "tests/support/TestSupport.h"
+
+namespace Keyboard = platform::Keyboard;
+using platform::NativeEvent;
+namespace NativeEventType = platform::NativeEventType;
+using platform::text::StageText;
+using platform::text::StageTextEvent;
+
+namespace {
+
+// An input on a native stage that is never opened: the keyboard arrives as
+// synthetic events through the stage's queue, as the devices feed it.
+class StageTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Clock::setManual(true);
+        platform::Clock::resetManual(0);
+        input.stage(&native);
+        for (const char* type : {"change", "focusIn", "focusOut", "keyDown", "keyUp"})
+            input.addEventListener(
+                type, platform::Function([this](StageTextEvent* e) {
+                    events.push_back(e->type() + ":" + std::to_string(e->keyCode));
+                }));
+    }
+    void TearDown() override { platform::Clock::setManual(false); }
+
+    void type(const std::string& text) {
+        NativeEvent event;
+        event.type = NativeEventType::TEXT_INPUT;
+        event.text = text;
+        native.post(event);
+        native.pumpEvents();
+    }
+    void key(uint32_t code, bool ctrl = false) {
+        for (const char* phase : {NativeEventType::KEY_DOWN, NativeEventType::KEY_UP}) {
+            NativeEvent event;
+            event.type = phase;
+            event.keyCode = code;
+            event.ctrlKey = ctrl;
+            native.post(event);
+        }
+        native.pumpEvents();
+    }
+    int count(const std::string& entry) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), entry));
+    }
+
+    platform::NativeStage native;
+    StageText input;
+    std::vector<std::string> events;
+};
+
+TEST_F(StageTextTest, ReadsTheKeyboardOnlyWithTheFocus) {
+    type("lost");
+    EXPECT_EQ(input.text(), "");
+    input.assignFocus();
+    EXPECT_TRUE(input.hasFocus());
+    type("Zoë");
+    EXPECT_EQ(input.text(), "Zoë");
+    EXPECT_EQ(input.selectionActiveIndex(), 3);  // code points
+    EXPECT_EQ(count("focusIn:0"), 1);
+    EXPECT_EQ(count("change:0"), 1);
+
+    // Another input takes the focus away.
+    StageText other;
+    other.stage(&native);
+    other.assignFocus();
+    EXPECT_FALSE(input.hasFocus());
+    EXPECT_EQ(count("focusOut:0"), 1);
+    type("!");
+    EXPECT_EQ(input.text(), "Zoë");
+    EXPECT_EQ(other.text(), "!");
+}
+
+TEST_F(StageTextTest, EditsAtTheCaret) {
+    input.text("ACE");
+    input.assignFocus();
+    EXPECT_EQ(input.selectionAnchorIndex(), 3);
+    key(Keyboard::LEFT);
+    type("B");  // the caret stood before E
+    EXPECT_EQ(input.text(), "ACBE");
+    key(Keyboard::HOME);
+    key(Keyboard::DELETE);
+    EXPECT_EQ(input.text(), "CBE");
+    key(Keyboard::RIGHT);
+    key(Keyboard::BACKSPACE);
+    EXPECT_EQ(input.text(), "BE");
+    key(Keyboard::END);
+    key(Keyboard::BACKSPACE);
+    EXPECT_EQ(input.text(), "B");
+    key(Keyboard::BACKSPACE);
+    key(Keyboard::BACKSPACE);  // nothing left: no change
+    key(Keyboard::DELETE);
+    EXPECT_EQ(input.text(), "");
+    EXPECT_EQ(count("change:0"), 5);
+
+    // A selection is replaced by what is typed, or erased as a whole.
+    input.text("HELLO");
+    input.selectRange(1, 4);
+    type("I");
+    EXPECT_EQ(input.text(), "HIO");
+    input.selectRange(3, 0);
+    key(Keyboard::BACKSPACE);
+    EXPECT_EQ(input.text(), "");
+    input.selectRange(-5, 99);
+    EXPECT_EQ(input.selectionAnchorIndex(), 0);
+    EXPECT_EQ(input.selectionActiveIndex(), 0);
+}
+
+TEST_F(StageTextTest, LimitsWhatCanBeTyped) {
+    input.maxChars(5);
+    input.assignFocus();
+    type("ABCDEFG");
+    EXPECT_EQ(input.text(), "ABCDE");
+    type("X");
+    EXPECT_EQ(input.text(), "ABCDE");
+    EXPECT_EQ(count("change:0"), 1);
+    input.text("0123456789");  // a preset text is cut too
+    EXPECT_EQ(input.text(), "01234");
+
+    input.maxChars(0);
+    input.text("");
+    input.restrict("A-Z0-9 ");
+    type("a1 B\tc\x7f");
+    EXPECT_EQ(input.text(), "1 B");
+    input.restrict("^0-9");
+    type("x9y");
+    EXPECT_EQ(input.text(), "1 Bxy");
+
+    input.editable(false);
+    type("Q");
+    key(Keyboard::BACKSPACE);
+    EXPECT_EQ(input.text(), "1 Bxy");
+}
+
+TEST_F(StageTextTest, EnterIsKeyCode13OnKeyUp) {
+    input.assignFocus();
+    type("ACE");
+    key(Keyboard::ENTER);
+    EXPECT_EQ(count("keyDown:13"), 1);
+    EXPECT_EQ(count("keyUp:13"), 1);
+    EXPECT_EQ(input.text(), "ACE");  // one line: Enter adds nothing
+}
+
+TEST_F(StageTextTest, ListenerMayDisposeTheInputDuringItsEvent) {
+    auto* doomed = new StageText();
+    doomed->stage(&native);
+    int heard = 0;
+    doomed->addEventListener("keyDown", platform::Function([&] {
+                                 ++heard;
+                                 delete doomed;
+                             }));
+    doomed->addEventListener("keyDown", platform::Function([&] { ++heard; }));
+    doomed->assignFocus();
+    key(Keyboard::BACKSPACE);
+    EXPECT_EQ(heard, 1);
+    type("after");  // nobody listens any more
+}
+
+TEST_F(StageTextTest, DrawsItsViewportAndABlinkingCaret) {
+    EXPECT_THROW(
+        {
+            platform::BitmapData bitmap(10, 10);
+            input.drawViewPortToBitmapData(bitmap);
+        },
+        platform::IllegalOperationError);
+    input.viewPort({10, 20, 120, 30});
+    platform::BitmapData wrong(100, 30);
+    EXPECT_THROW(input.drawViewPortToBitmapData(wrong), platform::ArgumentError);
+
+    input.fontSize(20);
+    input.color(0x0000FF);
+    input.text("MMMM");
+    platform::BitmapData picture(120, 30, true, 0xFFFFFFFF);
+    input.drawViewPortToBitmapData(picture);
+    int blue = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (picture.getPixel32(x, y) == 0xFF0000FF) ++blue;
+    EXPECT_GT(blue, 40);
+
+    // The caret shows with the focus and blinks; typing restarts the blink.
+    EXPECT_FALSE(input.caretShown());
+    input.assignFocus();
+    EXPECT_TRUE(input.caretShown());
+    platform::Clock::advance(StageText::CARET_BLINK_MILLISECONDS + 1);
+    EXPECT_FALSE(input.caretShown());
+    const auto before = input.revision();
+    type("M");
+    EXPECT_GT(input.revision(), before);
+    EXPECT_TRUE(input.caretShown());
+
+    // Long text scrolls so that the caret at its end stays in view.
+    input.text(std::string(40, 'M'));
+    platform::BitmapData live(120, 30, true, 0);
+    input.drawLive(live);
+    int caretColumn = -1;
+    for (int x = 119; x >= 0 && caretColumn < 0; --x)
+        if (live.getPixel32(x, 15) == 0xFF0000FF) caretColumn = x;
+    EXPECT_GE(caretColumn, 100);
+}
+
+class StageTextClipboardTest : public testsupport::GlStageTest {};
+
+TEST_F(StageTextClipboardTest, CtrlVPastesOneLine) {
+    ASSERT_EQ(SDL_SetClipboardText("two\nlines"), 0) << SDL_GetError();
+    StageText input;
+    input.stage(&mStage);
+    input.maxChars(8);
+    input.assignFocus();
+    NativeEvent paste;
+    paste.type = NativeEventType::KEY_DOWN;
+    paste.keyCode = 'V';
+    paste.ctrlKey = true;
+    mStage.post(paste);
+    mStage.pumpEvents();
+    EXPECT_EQ(input.text(), "two line");
+}
+
+}  // namespace
