@@ -101,8 +101,8 @@ protected:
         mAssets = std::make_shared<engine::utils::AssetManager>(1, false);
         mAssets->verbose(false);
         mAssets->enqueue("assets/delvaroon_sprites.png", "assets/delvaroon_sprites.xml",
-                         "assets/debris2.pex", "assets/explosion.pex", "assets/bg1.png", "assets/bg2.png", "assets/bg3.png",
-                         "assets/bg4.png", "assets/bg5.png");
+                         "assets/debris2.pex", "assets/explosion.pex", "assets/bg1.png",
+                         "assets/bg2.png", "assets/bg3.png", "assets/bg4.png", "assets/bg5.png");
         double progress = 0;
         mAssets->loadQueue([&](double p) { progress = p; });
         ASSERT_TRUE(rendertest::pumpUntil([&] { return progress == 1.0; }, 2000));
