@@ -68,7 +68,7 @@ protected:
         maestro.clearForTesting();
         auto names = shiptest::shipSoundNames();
         for (const char* more : {"music", "gate_timer", "energy_hum", "gate_open", "gate_close",
-                                 "gate_trigger", "laser_beam", "mine_flash"})
+                                 "gate_trigger", "laser_beam", "mine_flash", "confirm_blip"})
             names.emplace_back(more);
         for (const auto& name : names) {
             const auto file = mSounds.path() / (name + ".wav");
