@@ -15,6 +15,8 @@
 #include "game/world/WorldMap.h"
 #include "platform/NativeApplication.h"
 #include "platform/Trace.h"
+#include "platform/sensors/Accelerometer.h"
+#include "platform/sensors/TiltScript.h"
 #include "tests/game/SessionFixture.h"
 #include "tests/game/ShipFixture.h"
 #include "ui/components/PauseMenu.h"
@@ -240,6 +242,40 @@ TEST_F(SessionEndTest, TheGameOverPanelDescribesEachCauseAndTheSurfaceTime) {
     EXPECT_EQ(mGame->getDeathDescription(), "You made it to the surface\nin 1:02:05.");
     access().totalGameTime(59000);
     EXPECT_EQ(mGame->getDeathDescription(), "You made it to the surface\nin 0:00:59.");
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST_F(SessionEndTest, FlyingIntoTheWallUntilTheShipExplodesEndsTheRunWithItsCause) {
+    kel::utils::ConfigOptions::instance().setOptionBoolean("unlimitedfuel", true);
+    mGame->setGameOptions();
+    // Thrust held while the tilt swings from one side of the cave to the
+    // other every two seconds.
+    std::vector<double> tilts;
+    for (int swing = 0; swing < 40; ++swing)
+        tilts.resize(tilts.size() + 60, swing % 2 ? -0.8 : 0.8);
+    platform::TiltScript script(tilts);
+    mGame->accelerometer()->setSource(script.source());
+    touch("began");
+    bool flashed = false;
+    for (int i = 0; i < 3000 && (dispatched.empty() || dispatched.back() != "GameOver"); ++i) {
+        frame(16);
+        if (mGame->flashFrames() > 0 && mGame->flashQuad().color() == 0xFFBB88u) flashed = true;
+        if (ship().flightState() == PlayerShip::SHIP_EXPLODING) touch("ended");
+    }
+    mGame->accelerometer()->setSource({});
+    ASSERT_EQ(dispatched.back(), "GameOver");
+    EXPECT_TRUE(flashed) << "the explosion flashes the screen for a frame";
+    ASSERT_EQ(events.size(), 1u);
+    const std::string cause = events[0].second["death"];
+    EXPECT_EQ(cause, ship().causeOfDeath());
+    EXPECT_TRUE(cause == "WallCrash" || cause == "Spikes") << cause;
+    EXPECT_EQ(mGame->getDeathDescription().rfind("You", 0), 0u);
+    EXPECT_EQ(mGame->getDeathDescription().find("surface"), std::string::npos);
 }
 
 }  // namespace
