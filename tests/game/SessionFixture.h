@@ -54,9 +54,18 @@ class SessionTest : public rendertest::FakeEngineTest {
 protected:
     void SetUp() override { SetUpSession(320, 480); }
 
-    // The stage in points; the view port stays 320 x 480 pixels.
-    void SetUpSession(int stageWidth, int stageHeight) {
+    // The stage in points; the view port stays 320 x 480 pixels. With gl,
+    // the engine draws through OpenGL on a hidden 320 x 480 window.
+    void SetUpSession(int stageWidth, int stageHeight, bool gl = false) {
         FakeEngineTest::SetUp();
+        if (gl) {
+            platform::StageOptions options;
+            options.width = 320;
+            options.height = 480;
+            options.headless = true;
+            ASSERT_TRUE(mNative.open(options)) << "no GL 3.3 core context";
+            mStage3D = std::make_shared<platform::gpu::Stage3D>();
+        }
         makeEngine();
         ASSERT_TRUE(rendertest::pumpUntil([&] { return mEngine->contextValid(); }));
         mEngine->stage().stageWidth(stageWidth);
@@ -133,6 +142,7 @@ protected:
         kel::core::AssetManager::getInstance().clearForTesting();
         kel::core::Maestro::getInstance().clearForTesting();
         FakeEngineTest::TearDown();
+        mNative.close();
     }
 
     // One frame of `ms` milliseconds as the main loop runs it: the clock,
