@@ -206,6 +206,8 @@ void Main::menuButtonHandler() {
     mMaestro->playSound("uisound3", 1.0, 0, false);
     mMenuButton->removeFromParent();
     mTitleOverlay->visible(false);
+    // The session's tutorial is stopped here (and restarted by PLAY on a
+    // kept world) once the tutorial has its public calls.
     showMenuScreen("menu");
 }
 
@@ -247,6 +249,7 @@ void Main::gameOverQuitHandler(const std::string& screenName) {
     mMaestro->fadeOut("end_music", 2.5);
     removeGameOverScreen();
     showMenuScreen(screenName);
+    mDelvaroonGame->removeOverlay();
 }
 
 void Main::registerFonts() {
@@ -344,6 +347,7 @@ void Main::gameOverHandler() {
     auto& engine = *engine::core::Engine::current();
     auto& game = *mDelvaroonGame;
     ui::GameOver::Run run;
+    run.deathDescription = game.getDeathDescription();
     run.baseScore = game.baseScore();
     run.altitudeBonus = game.altitudeBonus();
     run.crystals = game.crystals();

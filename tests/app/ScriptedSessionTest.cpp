@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "backend/Backend.h"
+#include "engine/assets/text/TextField.h"
 #include "engine/render/core/Engine.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/widgets/Button.h"
+#include "foundation/core/AssetManager.h"
+#include "foundation/core/Maestro.h"
 #include "game/DelvaroonGame.h"
 #include "game/PlayerData.h"
 #include "game/app/Delvaroon.h"
@@ -21,6 +25,7 @@
 #include "platform/media/SoundMixer.h"
 #include "platform/net/HttpLoader.h"
 #include "tests/support/TestSupport.h"
+#include "ui/GameOver.h"
 #include "ui/HighscoresScreen.h"
 #include "ui/MenuScreen.h"
 #include "ui/UIController.h"
@@ -45,6 +50,7 @@ protected:
         std::ofstream(dir.path() / "playerdata.txt", std::ios::binary)
             << "Ann;1500;;fuelCapacity:0,hullArmor:0,shieldCapacity:0,tractorRange:0,"
                "largeCrystals:0;3;2;1500;false";
+        backend::Backend::resetForRestart();
         platform::clearAllTimers();
         platform::Clock::setManual(true);
         platform::Clock::resetManual(0);
@@ -59,6 +65,9 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        backend::Backend::resetForRestart();
+        kel::core::AssetManager::getInstance().clearForTesting();
+        kel::core::Maestro::getInstance().clearForTesting();
         platform::clearAllTimers();
         platform::Clock::setManual(false);
         native.close();
@@ -173,6 +182,42 @@ TEST_F(ScriptedSession, TitleMenuUpgradesHighscoresAndBackToPlay) {
     EXPECT_EQ(root()->menuButton()->parent(), root());
     EXPECT_FALSE(root()->needsRestart());
     EXPECT_EQ(root()->game()->gameState(), delvaroon::DelvaroonGame::GAME_STATE_PRELAUNCH);
+}
+
+TEST_F(ScriptedSession, ARunEndsInTheGameOverPanelWhichLeadsToTheMenusOrANewWorld) {
+    for (int i = 0; i < 3000 && !(root() && root()->menuButton()); ++i) frame();
+    ASSERT_TRUE(root() && root()->menuButton()) << "the game did not start";
+    frames(60);
+    auto& game = *root()->game();
+    const uint32_t firstSeed = game.randomSeed();
+    // Touching the playfield launches the ship.
+    post("mouseDown", 160, 300);
+    frame();
+    post("mouseUp", 160, 300);
+    frames(60);
+    ASSERT_EQ(game.gameState(), delvaroon::DelvaroonGame::GAME_STATE_RUNNING);
+    EXPECT_FALSE(root()->menuButton()->parent());
+
+    game.endGame();
+    ASSERT_TRUE(root()->gameOverScreen());
+    frames(30);
+    frame("9_gameover");
+    auto panel = root()->gameOverScreen();
+    EXPECT_FALSE(panel->deathTypeText()->text().empty());
+    // A touch skips to the summary; MENU leads to the menus.
+    post("mouseDown", 160, 100);
+    frame();
+    post("mouseUp", 160, 100);
+    frames(40);
+    frame("10_summary");
+    click(*panel->buttonMenu());
+    EXPECT_FALSE(root()->gameOverScreen());
+    EXPECT_EQ(root()->uiController()->currentScreen(), "menu");
+
+    // PLAY after an ended run builds a new world.
+    click(*screen<ui::MenuScreen>("menu")->buttonPlay());
+    EXPECT_EQ(game.gameState(), delvaroon::DelvaroonGame::GAME_STATE_PRELAUNCH);
+    EXPECT_NE(game.randomSeed(), firstSeed);
 }
 
 }  // namespace
