@@ -170,6 +170,12 @@ TEST_F(ScriptedSession, TitleMenuUpgradesHighscoresAndBackToPlay) {
     frame("6_highscores");
     auto scores = screen<ui::HighscoresScreen>("scores");
     ASSERT_EQ(root()->uiController()->currentScreen(), "scores");
+    // Without service settings the online pages find nobody to answer.
+    click(*scores->pageButton(ui::HighscoresScreen::SCORES_DAILY));
+    EXPECT_TRUE(scores->scoresLoading());
+    for (int i = 0; i < 600 && scores->scoresLoading(); ++i) frame();
+    EXPECT_EQ(scores->message(), "UNABLE TO LOAD SCORES");
+    frame("6b_highscores_offline");
     click(*scores->buttonBack());
     frames(10);
     frame("7_menu_again");
