@@ -271,7 +271,11 @@ DelvaroonGame::~DelvaroonGame() {
         mPlayerShip->stateCallback = nullptr;
     }
     if (mEntityManager) mEntityManager->removeEventListeners();
-    disposeEndingScene();
+    // Disposing touches the engine's juggler: only while the engine is there.
+    if (engine::core::Engine::current())
+        disposeEndingScene();
+    else
+        mEnding.reset();
     removeEventListeners();
     if (mJuggler) mJuggler->purge();
     if (mViewport) mViewport->removeChildren(0, -1, false);
