@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -76,9 +77,11 @@ protected:
         auto& maestro = kel::core::Maestro::getInstance();
         maestro.clearForTesting();
         auto names = shiptest::shipSoundNames();
-        for (const char* more : {"music", "gate_timer", "energy_hum", "gate_open", "gate_close",
-                                 "gate_trigger", "laser_beam", "mine_flash", "confirm_blip"})
-            names.emplace_back(more);
+        // Every effect the game ships under its own name, and the music.
+        for (const auto& file :
+             std::filesystem::directory_iterator(testsupport::binaryDir() / "assets" / "soundfx"))
+            names.push_back(file.path().stem().string());
+        names.emplace_back("music");
         for (const auto& name : names) {
             const auto file = mSounds.path() / (name + ".wav");
             testsupport::writeToneWav(file, 30);
