@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -55,9 +56,18 @@ class SessionTest : public rendertest::FakeEngineTest {
 protected:
     void SetUp() override { SetUpSession(320, 480); }
 
-    // The stage in points; the view port stays 320 x 480 pixels.
-    void SetUpSession(int stageWidth, int stageHeight) {
+    // The stage in points; the view port stays 320 x 480 pixels. With gl,
+    // the engine draws through OpenGL on a hidden 320 x 480 window.
+    void SetUpSession(int stageWidth, int stageHeight, bool gl = false) {
         FakeEngineTest::SetUp();
+        if (gl) {
+            platform::StageOptions options;
+            options.width = 320;
+            options.height = 480;
+            options.headless = true;
+            ASSERT_TRUE(mNative.open(options)) << "no GL 3.3 core context";
+            mStage3D = std::make_shared<platform::gpu::Stage3D>();
+        }
         makeEngine();
         ASSERT_TRUE(rendertest::pumpUntil([&] { return mEngine->contextValid(); }));
         mEngine->stage().stageWidth(stageWidth);
@@ -68,9 +78,11 @@ protected:
         auto& maestro = kel::core::Maestro::getInstance();
         maestro.clearForTesting();
         auto names = shiptest::shipSoundNames();
-        for (const char* more : {"music", "gate_timer", "energy_hum", "gate_open", "gate_close",
-                                 "gate_trigger", "laser_beam", "mine_flash", "confirm_blip"})
-            names.emplace_back(more);
+        // Every effect the game ships under its own name, and the music.
+        for (const auto& file :
+             std::filesystem::directory_iterator(testsupport::binaryDir() / "assets" / "soundfx"))
+            names.push_back(file.path().stem().string());
+        names.emplace_back("music");
         for (const auto& name : names) {
             const auto file = mSounds.path() / (name + ".wav");
             testsupport::writeToneWav(file, 30);
@@ -136,6 +148,7 @@ protected:
         kel::core::AssetManager::getInstance().clearForTesting();
         kel::core::Maestro::getInstance().clearForTesting();
         FakeEngineTest::TearDown();
+        mNative.close();
     }
 
     // One frame of `ms` milliseconds as the main loop runs it: the clock,
