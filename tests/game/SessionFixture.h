@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,6 +22,7 @@
 #include "foundation/tilemap/MapCollection.h"
 #include "foundation/tilemap/Tileset.h"
 #include "foundation/utils/ConfigOptions.h"
+#include "foundation/utils/CustomTransitions.h"
 #include "game/DelvaroonGame.h"
 #include "game/GameCenter.h"
 #include "game/PlayerShip.h"
@@ -84,9 +86,11 @@ protected:
         auto& maestro = kel::core::Maestro::getInstance();
         maestro.clearForTesting();
         auto names = shiptest::shipSoundNames();
-        for (const char* more : {"music", "gate_timer", "energy_hum", "gate_open", "gate_close",
-                                 "gate_trigger", "laser_beam", "mine_flash", "confirm_blip"})
-            names.emplace_back(more);
+        // Every effect the game ships under its own name, and the music.
+        for (const auto& file :
+             std::filesystem::directory_iterator(testsupport::binaryDir() / "assets" / "soundfx"))
+            names.push_back(file.path().stem().string());
+        names.emplace_back("music");
         for (const auto& name : names) {
             const auto file = mSounds.path() / (name + ".wav");
             testsupport::writeToneWav(file, 30);
@@ -119,7 +123,9 @@ protected:
         mAssets->verbose(false);
         mAssets->enqueue("assets/delvaroon_sprites.png", "assets/delvaroon_sprites.xml",
                          "assets/debris2.pex", "assets/explosion.pex", "assets/bg1.png",
-                         "assets/bg2.png", "assets/bg3.png", "assets/bg4.png", "assets/bg5.png");
+                         "assets/bg2.png", "assets/bg3.png", "assets/bg4.png", "assets/bg5.png",
+                         "assets/delvaroon_ui.png", "assets/delvaroon_ui.xml", "assets/ending.png");
+        kel::utils::CustomTransitions::registerTransitions();  // the ending scene's
         double progress = 0;
         mAssets->loadQueue([&](double p) { progress = p; });
         ASSERT_TRUE(rendertest::pumpUntil([&] { return progress == 1.0; }, 2000));
