@@ -29,6 +29,7 @@
 #include "game/DelvaroonGame.h"
 #include "game/GameCenter.h"
 #include "game/PlayerData.h"
+#include "game/Tutorial.h"
 #include "game/app/Delvaroon.h"
 #include "game/world/RelicsManager.h"
 #include "platform/Files.h"
@@ -206,8 +207,7 @@ void Main::menuButtonHandler() {
     mMaestro->playSound("uisound3", 1.0, 0, false);
     mMenuButton->removeFromParent();
     mTitleOverlay->visible(false);
-    // The session's tutorial is stopped here (and restarted by PLAY on a
-    // kept world) once the tutorial has its public calls.
+    mDelvaroonGame->tutorial().stop();
     showMenuScreen("menu");
 }
 
@@ -219,7 +219,9 @@ void Main::mainMenuPlayHandler(bool sameGame) {
     mUIController->hide();
     if (mDelvaroonGame->gameState() == DelvaroonGame::GAME_STATE_ENDED)
         mDelvaroonGame->initGame(sameGame ? mDelvaroonGame->randomSeed() : 0);
-    else if (mNeedsRestart)
+    else if (!mNeedsRestart)
+        mDelvaroonGame->tutorial().start();
+    else
         mDelvaroonGame->initGame(mDelvaroonGame->randomSeed());
     mNeedsRestart = false;
 }
