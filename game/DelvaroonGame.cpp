@@ -775,6 +775,7 @@ void DelvaroonGame::mainLoop(double passedTime) {
         mPlayerShip->thrustOff();
     mPlayerShip->update(deltaTime);
     mPlayerShip->mapCollision(*mTileQuery);
+    checkEntityCollisions();
 
     mCamera.update(deltaTime);
     const double top = mWorldMap->worldMinY() + mHalfStageHeight + 170;
@@ -886,6 +887,11 @@ void DelvaroonGame::flashScreen(int32_t duration, uint32_t color) {
     mFlashQuad->alpha(1);
     engine::core::Engine::current()->juggler().removeTweens(mFlashQuad.get());
     addChild(mFlashQuad);
+}
+
+const kel::utils::Vector2D& DelvaroonGame::nearestFuelPadPosition(
+    const kel::utils::Vector2D& position, int32_t rangeInChunks) {
+    return mWorldMap->getNearestFuelPadPosition(position, rangeInChunks);
 }
 
 std::string DelvaroonGame::currentPlayerChunkID() const {

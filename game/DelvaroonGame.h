@@ -179,6 +179,8 @@ public:
     bool fuelEfficiency() const override;
     void fuelEfficiency(bool value) override;
     const kel::utils::Vector2D& nearestRelicPosition() override { return mNearestRelicPosition; }
+    const kel::utils::Vector2D& nearestFuelPadPosition(const kel::utils::Vector2D& position,
+                                                       int32_t rangeInChunks) override;
     void showMessage(const std::string& message, int32_t timeMs = 0,
                      const std::string& image = "") override;
     void showNotice(const std::string& text) override;
