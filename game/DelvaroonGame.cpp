@@ -324,8 +324,8 @@ void DelvaroonGame::initGame(uint32_t randomSeed) {
     }
     // A run that ended without a launch (or a second initGame) leaves no
     // thrust listener behind.
-    stage()->removeEventListener("touch", mTouchHandler);
-    stage()->addEventListener("touch", mFirstTouchHandler);
+    engineStage().removeEventListener("touch", mTouchHandler);
+    engineStage().addEventListener("touch", mFirstTouchHandler);
     mPlayerShip->visible(true);
     tutorialStart();
 
@@ -355,8 +355,8 @@ void DelvaroonGame::setGameOptions() {
 void DelvaroonGame::firstLaunch() {
     if (mGameState != GAME_STATE_PRELAUNCH) return;
     platform::trace("DelvaroonGame.firstLaunch()");
-    stage()->removeEventListener("touch", mFirstTouchHandler);
-    stage()->addEventListener("touch", mTouchHandler);
+    engineStage().removeEventListener("touch", mFirstTouchHandler);
+    engineStage().addEventListener("touch", mTouchHandler);
     takeSnapshot();
     hudShow();
     addChild(mPauseButton);
@@ -372,8 +372,8 @@ void DelvaroonGame::firstLaunch() {
 void DelvaroonGame::firstTouchHandler(engine::events::Event* event) {
     auto* touchEvent = dynamic_cast<engine::events::TouchEvent*>(event);
     if (!touchEvent) return;
-    auto touch = touchEvent->getTouch(stage());
-    if (!touch || touch->phase() != "began" || touchEvent->target() != stage()) return;
+    auto touch = touchEvent->getTouch(&engineStage());
+    if (!touch || touch->phase() != "began" || touchEvent->target() != &engineStage()) return;
     platform::trace("DelvaroonGame.firstTouchHandler(): target=[object Stage]");
     mKeyUp = true;
     firstLaunch();
@@ -383,7 +383,7 @@ void DelvaroonGame::touchHandler(engine::events::Event* event) {
     if (mGameState == GAME_STATE_PAUSED || mGameState == GAME_STATE_ENDED) return;
     auto* touchEvent = dynamic_cast<engine::events::TouchEvent*>(event);
     if (!touchEvent) return;
-    auto touch = touchEvent->getTouch(stage());
+    auto touch = touchEvent->getTouch(&engineStage());
     if (!touch) return;
     if (touch->phase() == "began") {
         const auto* target = touch->target().get();
@@ -503,8 +503,8 @@ void DelvaroonGame::endGame(bool abort, bool victory) {
     mGameState = GAME_STATE_ENDED;
     hudRemove();
     tutorialStop();
-    stage()->removeEventListener("touch", mTouchHandler);
-    stage()->removeEventListener("touch", mFirstTouchHandler);
+    engineStage().removeEventListener("touch", mTouchHandler);
+    engineStage().removeEventListener("touch", mFirstTouchHandler);
     mEntityManager->removeEventListener(entities::GateTrigger::TRIGGER_EVENT, mGateTriggerHandler);
     mEntityManager->removeEventListener(entities::Gateway::CLOSING_EVENT, mGateClosingHandler);
     mMaestro->stopSound("energy_hum");
@@ -903,6 +903,10 @@ double DelvaroonGame::viewportX() const {
 }
 double DelvaroonGame::viewportY() const {
     return mViewport->y();
+}
+
+engine::display::Stage& DelvaroonGame::engineStage() {
+    return engine::core::Engine::current()->stage();
 }
 
 engine::animation::Juggler& DelvaroonGame::engineJuggler() {

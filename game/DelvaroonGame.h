@@ -20,6 +20,7 @@ class Juggler;
 }
 namespace engine::display {
 class Button;
+class Stage;
 class Image;
 class Quad;
 class MovieClip;
@@ -201,6 +202,9 @@ private:
     void firstTouchHandler(engine::events::Event* event);
     void touchHandler(engine::events::Event* event);
     void trackChunkAndLevel();
+    // The engine's stage: touches are heard there even while the session is
+    // off it.
+    engine::display::Stage& engineStage();
     void pauseButtonHandler();
     void deactivateAppHandler();
     void continueHandler();
