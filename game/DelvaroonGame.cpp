@@ -30,8 +30,12 @@
 #include "foundation/utils/HighscoreTable.h"
 #include "foundation/utils/SeededRandom.h"
 #include "foundation/utils/Stringutils.h"
+#include "game/EndingScene.h"
+#include "game/MessageWindow.h"
 #include "game/PlayerData.h"
 #include "game/PlayerShip.h"
+#include "game/StatusDisplay.h"
+#include "game/Tutorial.h"
 #include "game/world/EntityManager.h"
 #include "game/world/EntityType.h"
 #include "game/world/RelicsManager.h"
@@ -182,8 +186,16 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
     mPauseButtonHandler = platform::Function([this] { pauseButtonHandler(); });
     mPauseButton->addEventListener("triggered", mPauseButtonHandler);
 
+    mStatusDisplay = std::make_shared<StatusDisplay>(*mAssets, mJuggler, stageWidth, stageHeight);
+    mMessageWindow =
+        std::make_shared<MessageWindow>(*mAssets, engine->juggler(), *this, stageWidth);
+    mTutorial = std::make_shared<Tutorial>(*mAssets, mJuggler, engine->juggler(), *this, stageWidth,
+                                           stageHeight);
+
     mBackgroundImage->touchable(false);
     mViewport->touchable(false);
+    mStatusDisplay->touchable(false);
+    mMessageWindow->touchable(false);
 
     addChild(mBackgroundImage);
     mViewport->addChild(mSmokeMovie);
@@ -259,6 +271,11 @@ DelvaroonGame::~DelvaroonGame() {
         mPlayerShip->stateCallback = nullptr;
     }
     if (mEntityManager) mEntityManager->removeEventListeners();
+    // Disposing touches the engine's juggler: only while the engine is there.
+    if (engine::core::Engine::current())
+        disposeEndingScene();
+    else
+        mEnding.reset();
     removeEventListeners();
     if (mJuggler) mJuggler->purge();
     if (mViewport) mViewport->removeChildren(0, -1, false);
@@ -733,26 +750,55 @@ void DelvaroonGame::stateCallback(const std::string& state) {
 
 // --- the heads-up display, the tutorial and the ending scene ---
 
-void DelvaroonGame::hudReset() {}
-void DelvaroonGame::hudShow() {}
-void DelvaroonGame::hudRemove() {}
+void DelvaroonGame::hudReset() {
+    mStatusDisplay->updateScore(mScore);
+    mStatusDisplay->updateDamage(mPlayerShip->hullIntegrity(), mPlayerShip->shieldCapacity());
+    mStatusDisplay->updateFuel(mPlayerShip->fuel(), 0);
+    mStatusDisplay->removeNotice();
+    mStatusDisplay->updateInfo("");
+    mMessageWindow->removeMessage(true);
+}
+void DelvaroonGame::hudShow() {
+    addChild(mStatusDisplay);
+}
+void DelvaroonGame::hudRemove() {
+    mStatusDisplay->removeFromParent();
+}
 void DelvaroonGame::hudUpdate(int32_t deltaTime) {
-    (void)deltaTime;
+    mStatusDisplay->updateFuel(mPlayerShip->fuel(), deltaTime);
+    mMessageWindow->update(deltaTime);
 }
-void DelvaroonGame::tutorialStart() {}
+void DelvaroonGame::tutorialStart() {
+    mTutorial->start();
+}
 void DelvaroonGame::tutorialThrustEvent(int32_t deltaTime) {
-    (void)deltaTime;
+    mTutorial->thrustEvent(deltaTime);
 }
-void DelvaroonGame::tutorialProceed() {}
-void DelvaroonGame::tutorialStop() {}
+void DelvaroonGame::tutorialProceed() {
+    mTutorial->proceed();
+}
+void DelvaroonGame::tutorialStop() {
+    mTutorial->stop();
+}
 
 void DelvaroonGame::startEndingScene() {
-    // The ending scene reports "complete" to endingSceneCompleteHandler; with
-    // no scene the victory completes at once.
-    endingSceneCompleteHandler(nullptr);
+    auto* engine = engine::core::Engine::current();
+    mEnding = std::make_shared<EndingScene>(
+        *mAssets, engine->juggler(), engine->stage().stageWidth(), engine->stage().stageHeight(),
+        engine->contentScaleFactor(), mSocialShare);
+    mEnding->addEventListener(engine::events::Event::COMPLETE, mEndingSceneCompleteHandler);
+    addChild(mEnding);
 }
-void DelvaroonGame::removeEndingOverlay() {}
-void DelvaroonGame::disposeEndingScene() {}
+void DelvaroonGame::removeEndingOverlay() {
+    if (mEnding) mEnding->removeOverlay();
+}
+void DelvaroonGame::disposeEndingScene() {
+    if (!mEnding) return;
+    mEnding->removeEventListener(engine::events::Event::COMPLETE, mEndingSceneCompleteHandler);
+    mEnding->removeFromParent();
+    mEnding->dispose();
+    mEnding.reset();
+}
 
 void DelvaroonGame::mainLoop(double passedTime) {
     const int32_t deltaTime = static_cast<int32_t>(passedTime * 1000.0);
@@ -869,6 +915,7 @@ void DelvaroonGame::updateAccel(double x, double y) {
 void DelvaroonGame::addScore(int32_t points) {
     mScore =
         static_cast<int32_t>(std::trunc(mScore + static_cast<double>(points) * mScoreMultiplier));
+    mStatusDisplay->updateScore(mScore);
 }
 
 void DelvaroonGame::addCrystals(int32_t amount) {
@@ -945,13 +992,48 @@ std::string DelvaroonGame::resetRelicCollection() {
 
 void DelvaroonGame::showMessage(const std::string& message, int32_t timeMs,
                                 const std::string& image) {
-    // The in-game message window joins with the heads-up display.
-    platform::trace("DelvaroonGame: message (" + std::to_string(timeMs) + " ms" +
-                    (image.empty() ? "" : ", " + image) + "): " + message);
+    mMessageWindow->showMessage(message, timeMs, image);
 }
 
 void DelvaroonGame::showNotice(const std::string& text) {
-    platform::trace("DelvaroonGame: notice: " + text);
+    mStatusDisplay->showNotice(text);
+}
+
+void DelvaroonGame::showAltimeter() {
+    mStatusDisplay->showAltimeter();
+}
+void DelvaroonGame::hideAltimeter() {
+    mStatusDisplay->hideAltimeter();
+}
+void DelvaroonGame::updateAltimeter(int32_t altitude) {
+    mStatusDisplay->updateAltimeter(altitude);
+}
+void DelvaroonGame::showPadfinder() {
+    mStatusDisplay->showPadfinder();
+}
+void DelvaroonGame::hidePadfinder() {
+    mStatusDisplay->hidePadfinder();
+}
+void DelvaroonGame::updatePadfinder(const kel::utils::Vector2D& direction) {
+    mStatusDisplay->updatePadfinder(direction);
+}
+void DelvaroonGame::showRelicfinder() {
+    mStatusDisplay->showRelicfinder();
+}
+void DelvaroonGame::hideRelicfinder() {
+    mStatusDisplay->hideRelicfinder();
+}
+void DelvaroonGame::updateRelicfinder(const kel::utils::Vector2D& direction) {
+    mStatusDisplay->updateRelicfinder(direction);
+}
+void DelvaroonGame::updateDamage(int32_t hull, int32_t shield) {
+    mStatusDisplay->updateDamage(hull, shield);
+}
+void DelvaroonGame::refuelEvent() {
+    mTutorial->refuelEvent();
+}
+void DelvaroonGame::crystalEvent() {
+    mTutorial->crystalEvent();
 }
 
 void DelvaroonGame::submitAchievement(const std::string& achievement, double percent) {

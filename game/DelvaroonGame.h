@@ -54,8 +54,13 @@ class PauseMenu;
 
 namespace delvaroon {
 
+class EndingScene;
+class MessageWindow;
 class PlayerData;
 class PlayerShip;
+class SocialShare;
+class StatusDisplay;
+class Tutorial;
 class WorldMap;
 class EntityManager;
 class RelicsManager;
@@ -121,6 +126,14 @@ public:
     const std::shared_ptr<platform::BitmapData>& snapshot() const { return mSnapshot; }
     engine::display::Image& backgroundImage() { return *mBackgroundImage; }
     engine::display::Sprite& viewport() { return *mViewport; }
+    StatusDisplay& statusDisplay() { return *mStatusDisplay; }
+    MessageWindow& messageWindow() { return *mMessageWindow; }
+    Tutorial& tutorial() { return *mTutorial; }
+    // The ending scene after a victory, until the next run; else null.
+    const std::shared_ptr<EndingScene>& ending() const { return mEnding; }
+    // The platform's sharing, for the ending scene's share button (not
+    // owned; null: not supported).
+    void socialShare(SocialShare* share) { mSocialShare = share; }
 
     // --- the frame ---
     void mainLoop(double passedTime);
@@ -195,6 +208,18 @@ public:
     void takeSnapshot() override;
     // The ship counts its flash in main-loop frames too.
     void flashScreen(double duration, uint32_t color) override;
+    void showAltimeter() override;
+    void hideAltimeter() override;
+    void updateAltimeter(int32_t altitude) override;
+    void showPadfinder() override;
+    void hidePadfinder() override;
+    void updatePadfinder(const kel::utils::Vector2D& direction) override;
+    void showRelicfinder() override;
+    void hideRelicfinder() override;
+    void updateRelicfinder(const kel::utils::Vector2D& direction) override;
+    void updateDamage(int32_t hull, int32_t shield) override;
+    void refuelEvent() override;
+    void crystalEvent() override;
 
 private:
     friend class DelvaroonGameTestAccess;
@@ -214,9 +239,7 @@ private:
     void endingSceneCompleteHandler(engine::events::Event* event);
 
     // --- the heads-up display, the tutorial and the ending scene ---
-    // The session's calls into them, each in one place; they join here with
-    // their classes. Until then the HUD and the tutorial show nothing, and a
-    // victory goes straight from the white fade to "GameOver".
+    // The session's calls into them, each in one place.
     void hudReset();
     void hudShow();
     void hudRemove();
@@ -281,6 +304,11 @@ private:
     std::shared_ptr<engine::display::Quad> mFlashQuad;
     int32_t mOpenGates = 0;
     std::shared_ptr<platform::BitmapData> mSnapshot;
+    std::shared_ptr<StatusDisplay> mStatusDisplay;
+    std::shared_ptr<MessageWindow> mMessageWindow;
+    std::shared_ptr<Tutorial> mTutorial;
+    std::shared_ptr<EndingScene> mEnding;
+    SocialShare* mSocialShare = nullptr;
     platform::Function mMainLoop;
     platform::Function mFirstTouchHandler;
     platform::Function mTouchHandler;

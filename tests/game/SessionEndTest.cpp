@@ -11,6 +11,7 @@
 #include "engine/scene/animation/Juggler.h"
 #include "engine/widgets/Button.h"
 #include "foundation/core/Maestro.h"
+#include "game/EndingScene.h"
 #include "game/PlayerData.h"
 #include "game/world/WorldMap.h"
 #include "platform/NativeApplication.h"
@@ -203,7 +204,11 @@ TEST_F(SessionEndTest, ReachingTheSurfaceFadesToWhiteAndReportsTheExitOnce) {
         EXPECT_FALSE(this->ship().visible());
         EXPECT_EQ(mGame->gameState(), DelvaroonGame::GAME_STATE_PAUSED);
         EXPECT_EQ(mGame->flashQuad().color(), 0xFFFFFFu);
-        for (int i = 0; i < 30 && dispatched.empty(); ++i) frame(16);
+        // The white fade, then the ending film; "GameOver" when it completes.
+        for (int i = 0; i < 30 && !mGame->ending(); ++i) frame(16);
+        ASSERT_NE(mGame->ending(), nullptr);
+        EXPECT_EQ(mGame->ending()->parent(), mGame.get());
+        for (int i = 0; i < 10000 && dispatched.empty(); ++i) frame(16);
         ASSERT_EQ(dispatched, std::vector<std::string>{"GameOver"}) << round;
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(keys(events[0].second), "type playingTime altitude mileage score crystals ");

@@ -22,6 +22,7 @@
 #include "foundation/tilemap/MapCollection.h"
 #include "foundation/tilemap/Tileset.h"
 #include "foundation/utils/ConfigOptions.h"
+#include "foundation/utils/CustomTransitions.h"
 #include "game/DelvaroonGame.h"
 #include "game/PlayerShip.h"
 #include "platform/Clock.h"
@@ -114,7 +115,9 @@ protected:
         mAssets->verbose(false);
         mAssets->enqueue("assets/delvaroon_sprites.png", "assets/delvaroon_sprites.xml",
                          "assets/debris2.pex", "assets/explosion.pex", "assets/bg1.png",
-                         "assets/bg2.png", "assets/bg3.png", "assets/bg4.png", "assets/bg5.png");
+                         "assets/bg2.png", "assets/bg3.png", "assets/bg4.png", "assets/bg5.png",
+                         "assets/delvaroon_ui.png", "assets/delvaroon_ui.xml", "assets/ending.png");
+        kel::utils::CustomTransitions::registerTransitions();  // the ending scene's
         double progress = 0;
         mAssets->loadQueue([&](double p) { progress = p; });
         ASSERT_TRUE(rendertest::pumpUntil([&] { return progress == 1.0; }, 2000));

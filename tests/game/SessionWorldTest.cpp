@@ -11,6 +11,7 @@
 #include "engine/render/display/MovieClip.h"
 #include "engine/scene/animation/Juggler.h"
 #include "foundation/tilemap/EntityData.h"
+#include "game/MessageWindow.h"
 #include "game/world/EntityManager.h"
 #include "game/world/EntityType.h"
 #include "game/world/WorldMap.h"
@@ -162,16 +163,15 @@ TEST_F(SessionWorldTest, TheShipsCallbacksShowTheSmokeAndTheFuelMessages) {
     EXPECT_TRUE(mGame->juggler()->contains(&mGame->smokeMovie()));
     EXPECT_EQ(mGame->smokeMovie().x(), ship().position().x());
 
-    platform::TraceCapture capture;
     PlayerShipTestAccess ship(this->ship());
+    auto& window = mGame->messageWindow();
     ship.changeFlightState(PlayerShip::SHIP_DRIFTING);
+    EXPECT_EQ(window.currentMessage(), "OUT OF FUEL");
+    EXPECT_EQ(window.displayTimer(), 1800);
     ship.changeFlightState(PlayerShip::SHIP_FLYING);
     mGame->stateCallback(PlayerShip::SHIP_REFUELING);
-    std::vector<std::string> messages;
-    for (const auto& line : capture.lines())
-        if (line.rfind("DelvaroonGame: message", 0) == 0) messages.push_back(line);
-    EXPECT_EQ(messages, (std::vector<std::string>{"DelvaroonGame: message (1800 ms): OUT OF FUEL",
-                                                  "DelvaroonGame: message (1200 ms): REFUELING"}));
+    EXPECT_EQ(window.currentMessage(), "REFUELING");
+    EXPECT_EQ(window.displayTimer(), 1200);
 }
 
 }  // namespace
