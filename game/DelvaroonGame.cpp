@@ -18,6 +18,7 @@
 #include "engine/render/display/Quad.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/display/Stage.h"
+#include "engine/scene/events/KeyboardEvent.h"
 #include "engine/scene/events/Touch.h"
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/geom/Point.h"
@@ -53,6 +54,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/NativeApplication.h"
+#include "platform/NativeStage.h"
 #include "platform/Random.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
@@ -236,6 +238,10 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
         platform::Function([this](engine::events::Event* event) { firstTouchHandler(event); });
     mTouchHandler =
         platform::Function([this](engine::events::Event* event) { touchHandler(event); });
+    // The desktop's space bar is a touch on the playfield.
+    mKeyHandler = platform::Function([this](engine::events::Event* event) { keyHandler(event); });
+    addEventListener(engine::events::KeyboardEvent::KEY_DOWN, mKeyHandler);
+    addEventListener(engine::events::KeyboardEvent::KEY_UP, mKeyHandler);
     mGateTriggerHandler = platform::Function(
         [this](engine::events::Event*, std::any linkID) { gateTriggerHandler(linkFrom(linkID)); });
     mGateClosingHandler = platform::Function(
@@ -409,6 +415,26 @@ void DelvaroonGame::touchHandler(engine::events::Event* event) {
             mKeyUp = true;
     } else if (touch->phase() == "ended")
         mKeyUp = false;
+}
+
+void DelvaroonGame::keyHandler(engine::events::Event* event) {
+    auto* key = dynamic_cast<engine::events::KeyboardEvent*>(event);
+    if (!key || key->keyCode() != platform::Keyboard::SPACE) return;
+    if (mGameState == GAME_STATE_PAUSED || mGameState == GAME_STATE_ENDED) return;
+    if (key->type() == engine::events::KeyboardEvent::KEY_UP) {
+        mKeyUp = false;
+        return;
+    }
+    // Only where a touch at the centre would reach the playfield: not under
+    // the menus, a dialog or the pause menu.
+    auto& stage = engineStage();
+    const engine::geom::Point centre(stage.stageWidth() * 0.5, stage.stageHeight() * 0.5);
+    if (mKeyUp || stage.hitTest(centre, true) != &stage) return;
+    mKeyUp = true;
+    if (mGameState == GAME_STATE_PRELAUNCH) {
+        platform::trace("DelvaroonGame.keyHandler(): space bar launch");
+        firstLaunch();
+    }
 }
 
 void DelvaroonGame::pauseGame() {

@@ -226,6 +226,7 @@ private:
 
     void firstTouchHandler(engine::events::Event* event);
     void touchHandler(engine::events::Event* event);
+    void keyHandler(engine::events::Event* event);
     void trackChunkAndLevel();
     // The engine's stage: touches are heard there even while the session is
     // off it.
@@ -312,6 +313,7 @@ private:
     platform::Function mMainLoop;
     platform::Function mFirstTouchHandler;
     platform::Function mTouchHandler;
+    platform::Function mKeyHandler;
     platform::Function mMineExplodeHandler;
     platform::Function mGateTriggerHandler;
     platform::Function mGateClosingHandler;

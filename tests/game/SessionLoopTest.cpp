@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "engine/render/display/Image.h"
+#include "engine/scene/events/KeyboardEvent.h"
 #include "engine/scene/utils/Color.h"
 #include "engine/widgets/Button.h"
 #include "foundation/tilemap/TileTypes.h"
 #include "game/PlayerData.h"
 #include "game/world/WorldMap.h"
+#include "platform/NativeStage.h"
 #include "platform/Trace.h"
 #include "platform/sensors/Accelerometer.h"
 #include "platform/sensors/TiltScript.h"
@@ -236,6 +238,31 @@ TEST_F(ScriptedFlightTest, TheShipClimbsFromTheStartPadOutsideSolidTilesAndTheRu
     EXPECT_LT(first.back().second, startY - 96) << "it climbed";
     EXPECT_GT(mGame->totalGameTime(), 6000);
     EXPECT_EQ(fly(400), first);
+}
+
+TEST_F(SessionTest, TheSpaceBarIsATouchOnThePlayfield) {
+    // Keys reach every display object of the stage, as the engine sends them.
+    const auto key = [this](const char* type) {
+        engine::events::KeyboardEvent event(type, ' ', platform::Keyboard::SPACE);
+        mEngine->stage().broadcastEvent(event);
+        frame(0);
+    };
+    mGame->initGame(12345);
+    key(engine::events::KeyboardEvent::KEY_DOWN);
+    EXPECT_EQ(mGame->gameState(), DelvaroonGame::GAME_STATE_RUNNING) << "space launches";
+    EXPECT_TRUE(mGame->keyUp());
+    key(engine::events::KeyboardEvent::KEY_UP);
+    EXPECT_FALSE(mGame->keyUp());
+    key(engine::events::KeyboardEvent::KEY_DOWN);
+    EXPECT_TRUE(mGame->keyUp()) << "and thrusts while held";
+    key(engine::events::KeyboardEvent::KEY_UP);
+
+    // Under the pause menu the space bar does nothing.
+    touch("began", 320 - 30, 20);
+    touch("ended", 320 - 30, 20);
+    ASSERT_EQ(mGame->gameState(), DelvaroonGame::GAME_STATE_PAUSED);
+    key(engine::events::KeyboardEvent::KEY_DOWN);
+    EXPECT_FALSE(mGame->keyUp());
 }
 
 }  // namespace
