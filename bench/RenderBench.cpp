@@ -32,6 +32,7 @@
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/display/Stage.h"
 #include "platform/Clock.h"
+#include "platform/Gl.h"
 #include "platform/NativeStage.h"
 #include "platform/Timers.h"
 #include "platform/display/BitmapData.h"
@@ -233,15 +234,20 @@ void EngineVsPlainGl(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     World world(true, n);
     PlainLoop plain(world, n);
-    constexpr int kBlock = 4;
+    constexpr int kBlock = 8;
     using Clock = std::chrono::steady_clock;
     Clock::duration engineTime{}, plainTime{};
     for (int i = 0; i < kBlock; ++i) world.oneFrame(), plain.oneFrame();  // warm both
+    // Each block starts with nothing pending and ends when its frames are
+    // finished, so neither pays for the other's rendering.
     for (auto _ : state) {
+        glFinish();
         const auto t0 = Clock::now();
         for (int i = 0; i < kBlock; ++i) world.oneFrame();
+        glFinish();
         const auto t1 = Clock::now();
         for (int i = 0; i < kBlock; ++i) plain.oneFrame();
+        glFinish();
         const auto t2 = Clock::now();
         engineTime += t1 - t0;
         plainTime += t2 - t1;

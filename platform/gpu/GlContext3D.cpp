@@ -89,7 +89,7 @@ GlContext3D::GlContext3D(NativeStage& stage, std::string profile)
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO);
-    glEnable(GL_STENCIL_TEST);
+    glDisable(GL_STENCIL_TEST);  // on while a stencil action or compare is set
     glStencilFunc(GL_ALWAYS, 0, 0xff);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(0xff);
@@ -235,15 +235,13 @@ GlContext3D::PendingClear& GlContext3D::targetPending() {
 
 void GlContext3D::flushPendingClears() {
     PendingClear& pending = targetPending();
-    const bool stencilUsed = !mStencilKeeps[0] || !mStencilKeeps[1] ||
-                             mStencilCompare[0] != "always" || mStencilCompare[1] != "always";
     GLbitfield bits = 0;
     if (pending.depth && mDepthTest) {
         glClearDepth(pending.depthValue);
         bits |= GL_DEPTH_BUFFER_BIT;
         pending.depth = false;
     }
-    if (pending.stencil && stencilUsed) {
+    if (pending.stencil && mStencilTest) {
         glClearStencil(static_cast<GLint>(pending.stencilValue));
         bits |= GL_STENCIL_BUFFER_BIT;
         pending.stencil = false;
@@ -315,6 +313,14 @@ void GlContext3D::doSetStencilReferenceValue(uint32_t reference, uint32_t readMa
 }
 
 void GlContext3D::applyStencilFunc() {
+    // A test that always passes and keeps every value is the same as none,
+    // and costs the renderer nothing per fragment when it is off.
+    const bool used = !mStencilKeeps[0] || !mStencilKeeps[1] || mStencilCompare[0] != "always" ||
+                      mStencilCompare[1] != "always";
+    if (used != mStencilTest) {
+        used ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+        mStencilTest = used;
+    }
     glStencilFuncSeparate(GL_FRONT, compareFunc(mStencilCompare[0]),
                           static_cast<GLint>(mStencilReference), mStencilReadMask);
     glStencilFuncSeparate(GL_BACK, compareFunc(mStencilCompare[1]),

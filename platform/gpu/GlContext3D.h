@@ -104,6 +104,7 @@ private:
     std::optional<ScissorRect> mScissor;
     std::string mStencilCompare[2] = {"always", "always"};  // front, back
     bool mStencilKeeps[2] = {true, true};                   // front, back: every action is "keep"
+    bool mStencilTest = false;  // GL_STENCIL_TEST: on while the stencil is read or written
     uint32_t mStencilReference = 0, mStencilReadMask = 255, mStencilWriteMask = 255;
     // GL state mirrored here, so that nothing is read back from the driver.
     int mViewport[4] = {0, 0, 0, 0};
