@@ -2,12 +2,16 @@
 // (N = 1,000, 10,000, 50,000):
 // - EngineCpu: advance (every image moved and turned) + render traversal +
 //   batching, on a recording context, so the driver's work is left out.
-//   Read "ns_per_image" (target: at most 100 at N = 10,000) and
-//   "draw_calls" (target: 1).
+//   Read "ns_per_image" (target: at most 50 at N = 10,000) and
+//   "draw_calls" (one per 16,383 images).
 // - EngineFrameGl: the whole frame through OpenGL on the offscreen renderer.
 // - PlainGlLoop: the practical limit on the same renderer: the same quads
 //   computed straight into one float array, uploaded and drawn with one
 //   call through the GPU layer. Compare EngineFrameGl with it as a ratio.
+//   Both report "page_faults": the process's minor faults per frame.
+// - EngineVsPlainGl: the two frames above in one run, alternating blocks of
+//   frames; "engine_vs_plain" (target: at least 1.0) is the plain loop's time
+//   per frame over the engine's.
 // - StaticTreeCpu: a still tree of 10,000 images (100 sprites of 100) on a
 //   recording context, drawn live (0) and flattened (1): the flattened
 //   sprite draws its compiled batches without visiting the tree. Compare
