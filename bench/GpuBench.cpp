@@ -15,7 +15,8 @@
 namespace {
 
 const char* kVertex = "m44 op, va0, vc1 \nmul v0, va1, vc0 \nmov v1, va2      \n";
-const char* kFragment = "tex ft1,  v1, fs0 <2d, linear, mipnone, clamp> \nmul  oc, ft1,  v0       \n";
+const char* kFragment =
+    "tex ft1,  v1, fs0 <2d, linear, mipnone, clamp> \nmul  oc, ft1,  v0       \n";
 
 platform::NativeStage& stage() {
     static platform::NativeStage s;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "backend/Backend.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/particles/EmitterParticleSystem.h"
 #include "engine/assets/textures/Texture.h"
@@ -17,6 +21,7 @@
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/geom/Point.h"
 #include "engine/scene/utils/Color.h"
+#include "engine/widgets/Button.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/core/Maestro.h"
 #include "foundation/tilemap/MapCollection.h"
@@ -24,20 +29,35 @@
 #include "foundation/utils/ConfigOptions.h"
 #include "foundation/utils/HighscoreTable.h"
 #include "foundation/utils/SeededRandom.h"
+#include "foundation/utils/Stringutils.h"
+#include "game/EndingScene.h"
+#include "game/MessageWindow.h"
 #include "game/PlayerData.h"
 #include "game/PlayerShip.h"
+#include "game/StatusDisplay.h"
+#include "game/Tutorial.h"
 #include "game/world/EntityManager.h"
 #include "game/world/EntityType.h"
 #include "game/world/RelicsManager.h"
 #include "game/world/TileQuery.h"
 #include "game/world/WorldMap.h"
+#include "game/world/entities/Collectible.h"
 #include "game/world/entities/EntityFactory.h"
 #include "game/world/entities/GameEntity.h"
+#include "game/world/entities/GateTrigger.h"
 #include "game/world/entities/Gateway.h"
+#include "game/world/entities/Landingpad.h"
+#include "game/world/entities/Mine.h"
+#include "game/world/entities/MiningLaser.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/NativeApplication.h"
 #include "platform/Random.h"
+#include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/display/BitmapData.h"
+#include "platform/sensors/Accelerometer.h"
+#include "ui/components/PauseMenu.h"
 
 namespace delvaroon {
 
@@ -57,6 +77,33 @@ public:
 private:
     WorldMap& mWorld;
 };
+
+namespace {
+
+// A number as the log shows it: integers without a fraction.
+std::string numberText(double value) {
+    std::ostringstream out;
+    out << std::setprecision(15) << value;
+    return out.str();
+}
+
+// A checked downcast by the entity's type code.
+template <class T>
+T* entityAs(entities::GameEntity& entity) {
+    return entity.type() == T::TYPE ? dynamic_cast<T*>(&entity) : nullptr;
+}
+
+// A link identifier as the entities send it (int), or -1.
+int32_t linkFrom(const std::any& data) {
+    if (!data.has_value()) return -1;
+    try {
+        return platform::fromAny<int32_t>(data);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+}  // namespace
 
 DelvaroonGame* DelvaroonGame::sInstance = nullptr;
 
@@ -108,6 +155,14 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
 
     mPlayerShip = std::make_shared<PlayerShip>(*this);
     mPlayerShip->setListener(this);
+    mPlayerShip->liftoffCallback = [this] { liftoffCallback(); };
+    mPlayerShip->explodeCallback = [this] { explodeCallback(); };
+    mPlayerShip->stateCallback = [this](const std::string& state) { stateCallback(state); };
+    mMineExplodeHandler =
+        platform::Function([this](engine::events::Event* event, platform::Object* mine) {
+            mineExplodeHandler(event, mine);
+        });
+    addEventListener(entities::Mine::EXPLODE, mMineExplodeHandler);
 
     auto debris = mAssets->getXml("debris2");
     if (debris) {
@@ -121,9 +176,26 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
     mSmokeMovie->pivotY(17);
     mSmokeMovie->visible(false);
     mSmokeMovie->loop(false);
+    mSmokeMovieCompleteHandler = platform::Function([this] { smokeMovieCompleteHandler(); });
+    mSmokeMovie->addEventListener("complete", mSmokeMovieCompleteHandler);
+
+    mPauseButton = std::make_shared<engine::display::Button>(
+        sprites->getTexture("button_pause"), "", sprites->getTexture("button_pause_hi"));
+    mPauseButton->x(stageWidth - 48);
+    mPauseButton->y(0);
+    mPauseButtonHandler = platform::Function([this] { pauseButtonHandler(); });
+    mPauseButton->addEventListener("triggered", mPauseButtonHandler);
+
+    mStatusDisplay = std::make_shared<StatusDisplay>(*mAssets, mJuggler, stageWidth, stageHeight);
+    mMessageWindow =
+        std::make_shared<MessageWindow>(*mAssets, engine->juggler(), *this, stageWidth);
+    mTutorial = std::make_shared<Tutorial>(*mAssets, mJuggler, engine->juggler(), *this, stageWidth,
+                                           stageHeight);
 
     mBackgroundImage->touchable(false);
     mViewport->touchable(false);
+    mStatusDisplay->touchable(false);
+    mMessageWindow->touchable(false);
 
     addChild(mBackgroundImage);
     mViewport->addChild(mSmokeMovie);
@@ -139,6 +211,20 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
     mCamera.setLag(CAMERA_LAG);
     mCamera.setMaxSpeed(12);
 
+    if (platform::Accelerometer::isSupported()) {
+        mAccelerometer = std::make_unique<platform::Accelerometer>(engine->nativeStage());
+        mAccelerometer->setRequestedUpdateInterval(33);
+        mAccelerometer->setOnUpdate([this](const platform::AccelerometerEvent& sample) {
+            updateAccel(sample.accelerationX, sample.accelerationY);
+        });
+        mAccelX = 0;
+        mAccelY = 0;
+        mAccelerometerEnabled = true;
+    }
+    mDeactivateAppHandler = platform::Function([this] { deactivateAppHandler(); });
+    platform::NativeApplication::nativeApplication().addEventListener("deactivate",
+                                                                      mDeactivateAppHandler);
+
     mSnapshot = std::make_shared<platform::BitmapData>(
         engine->backBufferWidth(), engine->backBufferHeight(), true, 0xFFFFFFFF);
     mMainLoop = platform::Function([this](engine::events::Event* event) {
@@ -149,11 +235,47 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
         platform::Function([this](engine::events::Event* event) { firstTouchHandler(event); });
     mTouchHandler =
         platform::Function([this](engine::events::Event* event) { touchHandler(event); });
+    mGateTriggerHandler = platform::Function(
+        [this](engine::events::Event*, std::any linkID) { gateTriggerHandler(linkFrom(linkID)); });
+    mGateClosingHandler = platform::Function(
+        [this](engine::events::Event*, std::any linkID) { gateClosingHandler(linkFrom(linkID)); });
+    mContinueHandler = platform::Function([this] { continueHandler(); });
+    mQuitGameHandler = platform::Function([this] { quitGameHandler(); });
+    mEndingSceneCompleteHandler = platform::Function(
+        [this](engine::events::Event* event) { endingSceneCompleteHandler(event); });
+    mEventLogger = [](const std::string& name, const nlohmann::ordered_json& properties) {
+        backend::Backend::logEvent(name, properties);
+    };
 }
 
 DelvaroonGame::~DelvaroonGame() {
+    platform::NativeApplication::nativeApplication().removeEventListener("deactivate",
+                                                                         mDeactivateAppHandler);
+    mAccelerometer.reset();
+    if (mPauseMenu) {
+        mPauseMenu->removeEventListeners();
+        mPauseMenu->destroy();
+        mPauseMenu.reset();
+    }
+    if (auto* engine = engine::core::Engine::current()) {
+        engine->juggler().remove(mJuggler.get());
+        engine->juggler().removeTweens(mFlashQuad.get());
+        engine->stage().removeEventListener("touch", mFirstTouchHandler);
+        engine->stage().removeEventListener("touch", mTouchHandler);
+    }
     // The world, its entities and the ship call back into the session while
     // they go: release them while the session is still whole.
+    if (mPlayerShip) {
+        mPlayerShip->liftoffCallback = nullptr;
+        mPlayerShip->explodeCallback = nullptr;
+        mPlayerShip->stateCallback = nullptr;
+    }
+    if (mEntityManager) mEntityManager->removeEventListeners();
+    // Disposing touches the engine's juggler: only while the engine is there.
+    if (engine::core::Engine::current())
+        disposeEndingScene();
+    else
+        mEnding.reset();
     removeEventListeners();
     if (mJuggler) mJuggler->purge();
     if (mViewport) mViewport->removeChildren(0, -1, false);
@@ -167,6 +289,7 @@ DelvaroonGame::~DelvaroonGame() {
 }
 
 void DelvaroonGame::initGame(uint32_t randomSeed) {
+    disposeEndingScene();
     setGameOptions();
     uint32_t seed = randomSeed;
     if (mPlaytestMode)
@@ -202,6 +325,7 @@ void DelvaroonGame::initGame(uint32_t randomSeed) {
     mWorldMap->drawMap(mCamera, true);
     mViewport->x(160 - std::floor(mCamera.x() + 0.5));
     mViewport->y(240 - std::floor(mCamera.y() + 0.5));
+    hudReset();
 
     auto& engineJuggler = engine::core::Engine::current()->juggler();
     engineJuggler.removeTweens(mFlashQuad.get());
@@ -209,16 +333,25 @@ void DelvaroonGame::initGame(uint32_t randomSeed) {
     mFlashScreen = 0;
     mOpenGates = 0;
 
+    mEntityManager->addEventListener(entities::GateTrigger::TRIGGER_EVENT, mGateTriggerHandler);
+    mEntityManager->addEventListener(entities::Gateway::CLOSING_EVENT, mGateClosingHandler);
     if (mDebrisPS) {
         mDebrisPS->visible(false);
         mJuggler->remove(mDebrisPS.get());
     }
+    // A run that ended without a launch (or a second initGame) leaves no
+    // thrust listener behind.
+    stage()->removeEventListener("touch", mTouchHandler);
     stage()->addEventListener("touch", mFirstTouchHandler);
     mPlayerShip->visible(true);
+    tutorialStart();
 
+    // The ship was just reset: a pause before this run has no delay to move.
+    mPauseStartTime = 0;
     mGameState = GAME_STATE_PAUSED;
     unpauseGame();
     mGameState = GAME_STATE_PRELAUNCH;
+    mPauseButton->removeFromParent();
 }
 
 void DelvaroonGame::setGameOptions() {
@@ -242,7 +375,10 @@ void DelvaroonGame::firstLaunch() {
     stage()->removeEventListener("touch", mFirstTouchHandler);
     stage()->addEventListener("touch", mTouchHandler);
     takeSnapshot();
+    hudShow();
+    addChild(mPauseButton);
     mGameState = GAME_STATE_RUNNING;
+    tutorialProceed();
     mTotalGameTime = 0;
     mPauseStartTime = 0;
     mMaestro->stopSound("music");
@@ -266,27 +402,402 @@ void DelvaroonGame::touchHandler(engine::events::Event* event) {
     if (!touchEvent) return;
     auto touch = touchEvent->getTouch(stage());
     if (!touch) return;
-    if (touch->phase() == "began")
-        mKeyUp = true;
-    else if (touch->phase() == "ended")
+    if (touch->phase() == "began") {
+        const auto* target = touch->target().get();
+        if (target != mPauseButton.get() && !(target && mPauseButton->contains(target)))
+            mKeyUp = true;
+    } else if (touch->phase() == "ended")
         mKeyUp = false;
+}
+
+void DelvaroonGame::pauseGame() {
+    if (mGameState == GAME_STATE_PAUSED) return;
+    mGameState = GAME_STATE_PAUSED;
+    mPauseButton->removeFromParent();
+    mPauseStartTime = platform::getTimer();
+    platform::trace("DelvaroonGame.pauseGame(): removing game juggler");
+    engine::core::Engine::current()->juggler().remove(mJuggler.get());
+    mPlayerShip->lowFuelWarningOff();
+    mMaestro->stopSound("thrusterSound");
+    mMaestro->stopSound("gate_timer");
+    mEntityManager->pause();
+    removeEventListener("enterFrame", mMainLoop);
 }
 
 void DelvaroonGame::unpauseGame() {
     if (mGameState != GAME_STATE_PAUSED) return;
     mGameState = GAME_STATE_RUNNING;
+    addChild(mPauseButton);
+    if (mPauseStartTime != 0) {
+        mPlayerShip->adjustDelayAfterPause(platform::getTimer() - mPauseStartTime);
+        mPauseStartTime = 0;
+    }
+    platform::trace("DelvaroonGame.unpauseGame(): adding game juggler");
     engine::core::Engine::current()->juggler().add(mJuggler);
+    mPlayerShip->lowFuelCheck();
     mEntityManager->unpause();
     addEventListener("enterFrame", mMainLoop);
 }
 
-void DelvaroonGame::pauseGame() {
-    if (mGameState == GAME_STATE_PAUSED) return;
-    platform::trace("DelvaroonGame.pauseGame(): removing game juggler");
-    mGameState = GAME_STATE_PAUSED;
-    engine::core::Engine::current()->juggler().remove(mJuggler.get());
-    mEntityManager->pause();
-    removeEventListener("enterFrame", mMainLoop);
+void DelvaroonGame::showPauseMenu() {
+    if (mGameState != GAME_STATE_RUNNING) return;
+    pauseGame();
+    mMaestro->setMusicVolume(0);
+    mPauseMenu = std::make_shared<ui::components::PauseMenu>(*mAssets);
+    mPauseMenu->addEventListener("UIMenuResume", mContinueHandler);
+    mPauseMenu->addEventListener("UIMenuQuit", mQuitGameHandler);
+    addChild(mPauseMenu);
+}
+
+void DelvaroonGame::pauseButtonHandler() {
+    platform::trace("DelvaroonGame.pauseButtonHandler()");
+    showPauseMenu();
+}
+
+void DelvaroonGame::deactivateAppHandler() {
+    showPauseMenu();
+}
+
+void DelvaroonGame::closePauseMenu() {
+    if (mPauseMenu) {
+        auto menu = std::move(mPauseMenu);
+        menu->removeEventListeners();
+        menu->removeFromParent();
+        menu->destroy();
+    }
+    bool music = true;
+    try {
+        music = kel::utils::ConfigOptions::instance().getOptionBoolean("music");
+    } catch (const platform::Error&) {
+    }
+    if (music) mMaestro->setMusicVolume(1.0);
+}
+
+void DelvaroonGame::continueHandler() {
+    platform::trace("DelvaroonGame.continueHandler()");
+    closePauseMenu();
+    unpauseGame();
+}
+
+void DelvaroonGame::quitGameHandler() {
+    closePauseMenu();
+    endGame(true, false);
+}
+
+void DelvaroonGame::fadeOutAndEnd(bool toWhite, double time) {
+    if (mFlashScreen == -1) return;
+    mGameState = GAME_STATE_ENDED;
+    platform::trace("DelvaroonGame.fadeOutAndEnd(): toWhite=" +
+                    std::string(toWhite ? "true" : "false") + ", time=" + numberText(time));
+    mFlashScreen = -1;
+    auto& engineJuggler = engine::core::Engine::current()->juggler();
+    engineJuggler.removeTweens(mFlashQuad.get());
+    mFlashQuad->alpha(0);
+    double alpha = 1.0;
+    std::string transition = "linear";
+    if (toWhite) {
+        mFlashQuad->color(0xFFFFFF);
+        mFlashQuad->y(0);
+    } else {
+        mFlashQuad->color(0x1D2123);
+        transition = "easeInOut";
+        alpha = 0.65;
+        mFlashQuad->y(-mFlashQuad->height());
+    }
+    addChild(mFlashQuad);
+    engineJuggler.tween(
+        mFlashQuad, time,
+        {{"y", 0.0},
+         {"alpha", alpha},
+         {"transition", transition},
+         {"onComplete", platform::Function([this, toWhite] { endGame(false, toWhite); })}});
+}
+
+void DelvaroonGame::endGame(bool abort, bool victory) {
+    platform::trace("DelvaroonGame.endGame(): total playing time " +
+                    numberText(mTotalGameTime / 1000) + "s");
+    pauseGame();
+    mGameState = GAME_STATE_ENDED;
+    hudRemove();
+    tutorialStop();
+    stage()->removeEventListener("touch", mTouchHandler);
+    stage()->removeEventListener("touch", mFirstTouchHandler);
+    mEntityManager->removeEventListener(entities::GateTrigger::TRIGGER_EVENT, mGateTriggerHandler);
+    mEntityManager->removeEventListener(entities::Gateway::CLOSING_EVENT, mGateClosingHandler);
+    mMaestro->stopSound("energy_hum");
+
+    if (abort) {
+        mEventLogger("GameOver", gameOverEvent(true, false));
+        dispatchEventWith(GAME_ABORT);
+        return;
+    }
+    mBaseScore = mScore;
+    mAltitudeBonus = static_cast<int32_t>(std::floor(mPlayerShip->altitudeTraveled() / 100.0) * 5);
+    mScore += mAltitudeBonus;
+
+    mPlayerData->incrementGames();
+    mPlayerData->addCrystals(mCrystals);
+    mPlayerData->relics(mRelicsManager->foundCountList());
+    mPlayerData->save();
+
+    if (victory) {
+        mMaestro->fadeOut("music", 2.5);
+        mEventLogger("GameOver", gameOverEvent(false, true));
+        mFlashQuad->removeFromParent();
+        mFlashScreen = 0;
+        startEndingScene();
+    } else {
+        mEventLogger("GameOver", gameOverEvent(false, false));
+        dispatchEventWith(GAME_OVER);
+    }
+}
+
+void DelvaroonGame::endingSceneCompleteHandler(engine::events::Event* event) {
+    std::string target = "null";
+    if (event && event->target()) {
+        event->target()->removeEventListener("complete", mEndingSceneCompleteHandler);
+        const std::string name = platform::getQualifiedClassName(*event->target());
+        const auto colons = name.rfind("::");
+        target = "[object " + (colons == std::string::npos ? name : name.substr(colons + 2)) + "]";
+    }
+    platform::trace("DelvaroonGame.endingSceneCompleteHandler(): " + target);
+    if (mPlayerData->maxLevel() <= 5) {
+        mPlayerData->maxLevel(6);
+        mPlayerData->save();
+        submitAchievement("delvaroon_exit", 100);
+    }
+    dispatchEventWith(GAME_OVER);
+}
+
+void DelvaroonGame::removeOverlay() {
+    mFlashQuad->removeFromParent();
+    mFlashScreen = 0;
+    removeEndingOverlay();
+}
+
+nlohmann::ordered_json DelvaroonGame::gameOverEvent(bool abort, bool victory) const {
+    nlohmann::ordered_json event;
+    event["type"] = abort ? "Abort" : victory ? "Victory" : "Regular";
+    if (!abort && !victory) event["death"] = mPlayerShip->causeOfDeath();
+    event["playingTime"] = static_cast<int64_t>(mTotalGameTime / 1000);
+    if (abort) return event;
+    event["altitude"] = mPlayerShip->maxAltitude();
+    // Altitude per 1000 units of fuel; a run that burnt none has no mileage
+    // to speak of, and 0 keeps the event a plain number.
+    const int32_t fuel = mPlayerShip->totalFuel();
+    event["mileage"] =
+        fuel > 0 ? static_cast<int64_t>(std::floor(
+                       static_cast<double>(mPlayerShip->altitudeTraveled()) / fuel * 1000 + 0.5))
+                 : int64_t{0};
+    event["score"] = mScore;
+    event["crystals"] = mCrystals;
+    return event;
+}
+
+std::string DelvaroonGame::getDeathDescription() const {
+    static const std::pair<const char*, const char*> texts[] = {
+        {"EntityCrash", "You crashed into a structure\nand exploded."},
+        {"GateCrash", "You crashed into\na gate and exploded."},
+        {"GateCrush", "You were crushed\nby a closing gate."},
+        {"Laser", "You were fried\nby a mining laser."},
+        {"Mine", "You were blown to pieces\n by an exploding mine."},
+        {"MineCrash", "You crashed into\na mine and exploded."},
+        {"NoFuel", "You ran out of fuel."},
+        {"NoFuelCrash", "Your ship blew up\nafter running out of fuel."},
+        {"PadCrash", "You hit the landing pad\ntoo fast and crashed."},
+        {"WallCrash", "You crashed into\nthe cave wall."},
+        {"Spikes", "You crashed into spikes."},
+        {"Unknown", "You died."},
+    };
+    const std::string& cause = mPlayerShip->causeOfDeath();
+    for (const auto& [name, text] : texts)
+        if (cause == name) return text;
+    const auto t = static_cast<int32_t>(mTotalGameTime / 1000);
+    const int32_t rest = t % 3600;
+    return "You made it to the surface\nin " + std::to_string(t / 3600) + ":" +
+           kel::utils::Stringutils::zeroPadded(rest / 60, 2) + ":" +
+           kel::utils::Stringutils::zeroPadded(rest % 60, 2) + ".";
+}
+
+void DelvaroonGame::checkEntityCollisions() {
+    mNearestRelicPosition.zero();
+    double nearest = 0;
+    const auto& ship = mPlayerShip->position();
+    const auto& pool = mEntityManager->pool();
+    const std::size_t n = pool.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& entity = *pool[i];
+        if (!entity.isAdded()) continue;
+        const uint32_t type = entity.type();
+        if (type == EntityType::SPECIAL_ITEM && entity.subtype() == 9) {
+            const double dx = entity.position().x() - ship.x();
+            const double dy = entity.position().y() - ship.y();
+            const double distance = dx * dx + dy * dy;
+            if (nearest == 0 || distance < nearest) {
+                mNearestRelicPosition.setTo(entity.position());
+                nearest = distance;
+            }
+        }
+        switch (type) {
+            case EntityType::MESSAGE_TRIGGER:
+                entity.checkTrigger(ship);
+                break;
+            case EntityType::LANDINGPAD:
+                if (auto* pad = entityAs<entities::Landingpad>(entity))
+                    mPlayerShip->checkPadCollision(*pad);
+                break;
+            case EntityType::SPECIAL_ITEM:
+            case EntityType::CRYSTAL:
+                if (auto* item = dynamic_cast<entities::Collectible*>(&entity))
+                    mPlayerShip->checkItemCollect(*item);
+                break;
+            case EntityType::GATE_TRIGGER:
+                if (auto* box = entity.boundingBox())
+                    mPlayerShip->checkEntityCollision(*box, PlayerShip::HIT_ENTITY);
+                entity.checkTrigger(ship);
+                break;
+            case EntityType::MINING_LASER:
+                if (auto* laser = entityAs<entities::MiningLaser>(entity)) {
+                    if (laser->firing && mPlayerShip->hitBox().intersection(laser->beamBoundingBox))
+                        mPlayerShip->zap();
+                    mPlayerShip->checkEntityCollision(laser->laserBoundingBox,
+                                                      PlayerShip::HIT_ENTITY);
+                }
+                break;
+            case EntityType::MINE:
+                if (auto* mine = entityAs<entities::Mine>(entity))
+                    mPlayerShip->checkMineCollision(*mine);
+                break;
+            case EntityType::GATEWAY:
+                if (auto* gate = entityAs<entities::Gateway>(entity)) {
+                    mPlayerShip->checkGatewayCollision(*gate);
+                    gate->checkApproach(ship);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void DelvaroonGame::mineExplodeHandler(engine::events::Event*, platform::Object* data) {
+    mCamera.shake(600, 28, 28);
+    auto* mine = dynamic_cast<entities::GameEntity*>(data);
+    if (!mine) return;
+    const auto& ship = mPlayerShip->position();
+    const double sx = mine->position().x() - ship.x();
+    const double sy = mine->position().y() - ship.y();
+    if (sx * sx + sy * sy < 6400) {
+        platform::trace("DelvaroonGame.mineExplodeHandler(): Player in damage range");
+        mPlayerShip->mineDamage();
+    }
+    for (const auto& entity : mEntityManager->pool()) {
+        if (entity->type() != EntityType::MINE || !entity->isAdded() || entity.get() == mine ||
+            entity->triggered())
+            continue;
+        const double dx = entity->position().x() - mine->position().x();
+        const double dy = entity->position().y() - mine->position().y();
+        if (dx * dx + dy * dy < 6400) entity->trigger(true);
+    }
+}
+
+void DelvaroonGame::gateTriggerHandler(int32_t linkID) {
+    for (const auto& entity : mEntityManager->pool()) {
+        if (!entity->isAdded() || entity->linkID() != linkID) continue;
+        if (entity->type() == EntityType::GATEWAY || entity->type() == EntityType::GATE_TRIGGER)
+            entity->trigger();
+    }
+}
+
+void DelvaroonGame::gateClosingHandler(int32_t linkID) {
+    for (const auto& entity : mEntityManager->pool()) {
+        if (!entity->isAdded() || entity->linkID() != linkID) continue;
+        if (auto* trigger = entityAs<entities::GateTrigger>(*entity)) trigger->gateClosing();
+    }
+}
+
+void DelvaroonGame::liftoffCallback() {
+    mSmokeMovie->x(mPlayerShip->position().x());
+    mSmokeMovie->y(mPlayerShip->position().y());
+    mSmokeMovie->visible(true);
+    mJuggler->add(mSmokeMovie);
+    mSmokeMovie->currentFrame(0);
+    mSmokeMovie->play();
+}
+
+void DelvaroonGame::smokeMovieCompleteHandler() {
+    mSmokeMovie->stop();
+    mJuggler->remove(mSmokeMovie.get());
+    mSmokeMovie->visible(false);
+}
+
+void DelvaroonGame::explodeCallback() {
+    tutorialStop();
+    if (!mDebrisPS) return;
+    mDebrisPS->emitterX(mPlayerShip->position().x());
+    mDebrisPS->emitterY(mPlayerShip->position().y());
+    mDebrisPS->visible(true);
+    mJuggler->add(mDebrisPS);
+    mDebrisPS->start(0.2);
+}
+
+void DelvaroonGame::stateCallback(const std::string& state) {
+    if (state == PlayerShip::SHIP_DRIFTING)
+        showMessage("OUT OF FUEL", 1800);
+    else if (state == PlayerShip::SHIP_REFUELING)
+        showMessage("REFUELING", 1200);
+}
+
+// --- the heads-up display, the tutorial and the ending scene ---
+
+void DelvaroonGame::hudReset() {
+    mStatusDisplay->updateScore(mScore);
+    mStatusDisplay->updateDamage(mPlayerShip->hullIntegrity(), mPlayerShip->shieldCapacity());
+    mStatusDisplay->updateFuel(mPlayerShip->fuel(), 0);
+    mStatusDisplay->removeNotice();
+    mStatusDisplay->updateInfo("");
+    mMessageWindow->removeMessage(true);
+}
+void DelvaroonGame::hudShow() {
+    addChild(mStatusDisplay);
+}
+void DelvaroonGame::hudRemove() {
+    mStatusDisplay->removeFromParent();
+}
+void DelvaroonGame::hudUpdate(int32_t deltaTime) {
+    mStatusDisplay->updateFuel(mPlayerShip->fuel(), deltaTime);
+    mMessageWindow->update(deltaTime);
+}
+void DelvaroonGame::tutorialStart() {
+    mTutorial->start();
+}
+void DelvaroonGame::tutorialThrustEvent(int32_t deltaTime) {
+    mTutorial->thrustEvent(deltaTime);
+}
+void DelvaroonGame::tutorialProceed() {
+    mTutorial->proceed();
+}
+void DelvaroonGame::tutorialStop() {
+    mTutorial->stop();
+}
+
+void DelvaroonGame::startEndingScene() {
+    auto* engine = engine::core::Engine::current();
+    mEnding = std::make_shared<EndingScene>(
+        *mAssets, engine->juggler(), engine->stage().stageWidth(), engine->stage().stageHeight(),
+        engine->contentScaleFactor(), mSocialShare);
+    mEnding->addEventListener(engine::events::Event::COMPLETE, mEndingSceneCompleteHandler);
+    addChild(mEnding);
+}
+void DelvaroonGame::removeEndingOverlay() {
+    if (mEnding) mEnding->removeOverlay();
+}
+void DelvaroonGame::disposeEndingScene() {
+    if (!mEnding) return;
+    mEnding->removeEventListener(engine::events::Event::COMPLETE, mEndingSceneCompleteHandler);
+    mEnding->removeFromParent();
+    mEnding->dispose();
+    mEnding.reset();
 }
 
 void DelvaroonGame::mainLoop(double passedTime) {
@@ -296,15 +807,17 @@ void DelvaroonGame::mainLoop(double passedTime) {
         engine::core::Engine::current()->juggler().tween(
             mFlashQuad, 0.5,
             {{"alpha", 0.0},
+             {"transition", std::string("linear")},
              {"onComplete", platform::Function([quad] { quad->removeFromParent(); })}});
     }
     if (mGameState == GAME_STATE_PAUSED) return;
     mTotalGameTime += deltaTime;
 
     if (mAccelerometerEnabled) mPlayerShip->setHeading(mAccelerationVector);
-    if (mKeyUp)
+    if (mKeyUp) {
         mPlayerShip->thrustOn();
-    else
+        tutorialThrustEvent(deltaTime);
+    } else
         mPlayerShip->thrustOff();
     mPlayerShip->update(deltaTime);
     mPlayerShip->mapCollision(*mTileQuery);
@@ -324,6 +837,19 @@ void DelvaroonGame::mainLoop(double passedTime) {
         mViewport->y(mHalfStageHeight - mCamera.y());
     }
     mEntityManager->update(deltaTime);
+    hudUpdate(deltaTime);
+
+    if (mPlayerShip->gameOverCondition()) fadeOutAndEnd(false, 1.0);
+    const std::string& flight = mPlayerShip->flightState();
+    if (mPlayerShip->position().y() < mWorldMap->worldMinY() + 144 &&
+        flight != PlayerShip::SHIP_DEAD && flight != PlayerShip::SHIP_EXPLODING &&
+        flight != PlayerShip::SHIP_DRIFTING) {
+        mPlayerShip->thrustOff();
+        mPlayerShip->visible(false);
+        mGameCompleted = true;
+        fadeOutAndEnd(true, 0.3);
+        pauseGame();
+    }
     trackChunkAndLevel();
 }
 
@@ -388,11 +914,16 @@ void DelvaroonGame::updateAccel(double x, double y) {
 void DelvaroonGame::addScore(int32_t points) {
     mScore =
         static_cast<int32_t>(std::trunc(mScore + static_cast<double>(points) * mScoreMultiplier));
+    mStatusDisplay->updateScore(mScore);
 }
 
 void DelvaroonGame::addCrystals(int32_t amount) {
     mCrystals = static_cast<int32_t>(
         std::trunc(mCrystals + static_cast<double>(amount) * mCrystalsMultiplier));
+}
+
+void DelvaroonGame::flashScreen(double duration, uint32_t color) {
+    flashScreen(static_cast<int32_t>(duration), color);
 }
 
 void DelvaroonGame::flashScreen(int32_t duration, uint32_t color) {
@@ -451,13 +982,48 @@ std::string DelvaroonGame::resetRelicCollection() {
 
 void DelvaroonGame::showMessage(const std::string& message, int32_t timeMs,
                                 const std::string& image) {
-    // The in-game message window joins with the heads-up display.
-    platform::trace("DelvaroonGame: message (" + std::to_string(timeMs) + " ms" +
-                    (image.empty() ? "" : ", " + image) + "): " + message);
+    mMessageWindow->showMessage(message, timeMs, image);
 }
 
 void DelvaroonGame::showNotice(const std::string& text) {
-    platform::trace("DelvaroonGame: notice: " + text);
+    mStatusDisplay->showNotice(text);
+}
+
+void DelvaroonGame::showAltimeter() {
+    mStatusDisplay->showAltimeter();
+}
+void DelvaroonGame::hideAltimeter() {
+    mStatusDisplay->hideAltimeter();
+}
+void DelvaroonGame::updateAltimeter(int32_t altitude) {
+    mStatusDisplay->updateAltimeter(altitude);
+}
+void DelvaroonGame::showPadfinder() {
+    mStatusDisplay->showPadfinder();
+}
+void DelvaroonGame::hidePadfinder() {
+    mStatusDisplay->hidePadfinder();
+}
+void DelvaroonGame::updatePadfinder(const kel::utils::Vector2D& direction) {
+    mStatusDisplay->updatePadfinder(direction);
+}
+void DelvaroonGame::showRelicfinder() {
+    mStatusDisplay->showRelicfinder();
+}
+void DelvaroonGame::hideRelicfinder() {
+    mStatusDisplay->hideRelicfinder();
+}
+void DelvaroonGame::updateRelicfinder(const kel::utils::Vector2D& direction) {
+    mStatusDisplay->updateRelicfinder(direction);
+}
+void DelvaroonGame::updateDamage(int32_t hull, int32_t shield) {
+    mStatusDisplay->updateDamage(hull, shield);
+}
+void DelvaroonGame::refuelEvent() {
+    mTutorial->refuelEvent();
+}
+void DelvaroonGame::crystalEvent() {
+    mTutorial->crystalEvent();
 }
 
 void DelvaroonGame::submitAchievement(const std::string& achievement, double percent) {

@@ -1,20 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/scene/display/Sprite.h"
 #include "foundation/core/Camera.h"
 #include "foundation/utils/Vector2D.h"
 #include "game/ShipListener.h"
 #include "game/world/GameServices.h"
+#include "platform/Function.h"
 
 namespace engine::animation {
 class Juggler;
 }
 namespace engine::display {
+class Button;
 class Image;
 class Quad;
 class MovieClip;
@@ -28,7 +33,6 @@ class EmitterParticleSystem;
 namespace engine::textures {
 class Texture;
 }
-namespace engine::widgets {}
 namespace engine::utils {
 class AssetManager;
 }
@@ -39,13 +43,23 @@ namespace kel::utils {
 class HighscoreTable;
 }
 namespace platform {
+class Accelerometer;
 class BitmapData;
+class Object;
+}  // namespace platform
+namespace ui::components {
+class PauseMenu;
 }
 
 namespace delvaroon {
 
+class EndingScene;
+class MessageWindow;
 class PlayerData;
 class PlayerShip;
+class SocialShare;
+class StatusDisplay;
+class Tutorial;
 class WorldMap;
 class EntityManager;
 class RelicsManager;
@@ -111,6 +125,14 @@ public:
     const std::shared_ptr<platform::BitmapData>& snapshot() const { return mSnapshot; }
     engine::display::Image& backgroundImage() { return *mBackgroundImage; }
     engine::display::Sprite& viewport() { return *mViewport; }
+    StatusDisplay& statusDisplay() { return *mStatusDisplay; }
+    MessageWindow& messageWindow() { return *mMessageWindow; }
+    Tutorial& tutorial() { return *mTutorial; }
+    // The ending scene after a victory, until the next run; else null.
+    const std::shared_ptr<EndingScene>& ending() const { return mEnding; }
+    // The platform's sharing, for the ending scene's share button (not
+    // owned; null: not supported).
+    void socialShare(SocialShare* share) { mSocialShare = share; }
 
     // --- the frame ---
     void mainLoop(double passedTime);
@@ -118,10 +140,40 @@ public:
     // One filtered tilt sample (accelerations x, y).
     void updateAccel(double x, double y);
     const kel::utils::Vector2D& accelerationVector() const { return mAccelerationVector; }
+    // The tilt source (the keyboard on a desktop); null without one.
+    platform::Accelerometer* accelerometer() { return mAccelerometer.get(); }
 
-    // --- pausing ---
+    // --- the ship against the entities, and the world's events ---
+    void checkEntityCollisions();
+    void mineExplodeHandler(engine::events::Event* event, platform::Object* mine);
+    void gateTriggerHandler(int32_t linkID);
+    void gateClosingHandler(int32_t linkID);
+    void liftoffCallback();
+    void explodeCallback();
+    void stateCallback(const std::string& state);
+    engine::display::MovieClip& smokeMovie() { return *mSmokeMovie; }
+    engine::extensions::EmitterParticleSystem* debrisParticles() { return mDebrisPS.get(); }
+
+    // --- pausing and the end of a run ---
     void pauseGame();
     void unpauseGame();
+    void showPauseMenu();
+    void fadeOutAndEnd(bool toWhite = true, double time = 0.3);
+    void endGame(bool abort = false, bool victory = false);
+    // Takes the end-of-run dimming away (the root leaves the game-over panel).
+    void removeOverlay();
+    // The game-over panel's text for how the run ended.
+    std::string getDeathDescription() const;
+    // The analytics event of an ended run ("GameOver"), in its field order.
+    nlohmann::ordered_json gameOverEvent(bool abort, bool victory) const;
+    // Where analytics events go: the backend unless replaced (tests record).
+    using EventLogger = std::function<void(const std::string&, const nlohmann::ordered_json&)>;
+    void eventLogger(EventLogger logger) { mEventLogger = std::move(logger); }
+    double totalGameTime() const { return mTotalGameTime; }
+    engine::display::Button& pauseButton() { return *mPauseButton; }
+    ui::components::PauseMenu* pauseMenu() { return mPauseMenu.get(); }
+    engine::display::Quad& flashQuad() { return *mFlashQuad; }
+    int32_t flashFrames() const { return mFlashScreen; }
 
     // --- GameServices ---
     engine::utils::AssetManager& assets() override { return *mAssets; }
@@ -151,11 +203,48 @@ public:
 
     // --- ShipListener ---
     void takeSnapshot() override;
+    // The ship counts its flash in main-loop frames too.
+    void flashScreen(double duration, uint32_t color) override;
+    void showAltimeter() override;
+    void hideAltimeter() override;
+    void updateAltimeter(int32_t altitude) override;
+    void showPadfinder() override;
+    void hidePadfinder() override;
+    void updatePadfinder(const kel::utils::Vector2D& direction) override;
+    void showRelicfinder() override;
+    void hideRelicfinder() override;
+    void updateRelicfinder(const kel::utils::Vector2D& direction) override;
+    void updateDamage(int32_t hull, int32_t shield) override;
+    void refuelEvent() override;
+    void crystalEvent() override;
 
 private:
+    friend class DelvaroonGameTestAccess;
+
     void firstTouchHandler(engine::events::Event* event);
     void touchHandler(engine::events::Event* event);
     void trackChunkAndLevel();
+    void pauseButtonHandler();
+    void deactivateAppHandler();
+    void continueHandler();
+    void quitGameHandler();
+    void closePauseMenu();
+    void smokeMovieCompleteHandler();
+    void endingSceneCompleteHandler(engine::events::Event* event);
+
+    // --- the heads-up display, the tutorial and the ending scene ---
+    // The session's calls into them, each in one place.
+    void hudReset();
+    void hudShow();
+    void hudRemove();
+    void hudUpdate(int32_t deltaTime);
+    void tutorialStart();
+    void tutorialThrustEvent(int32_t deltaTime);
+    void tutorialProceed();
+    void tutorialStop();
+    void startEndingScene();
+    void removeEndingOverlay();
+    void disposeEndingScene();
 
     static DelvaroonGame* sInstance;
 
@@ -172,6 +261,7 @@ private:
     double mScaleFactor = 1.0;
     double mBGScrollFactor = 0.0;
     double mBGXOffset = 0.0;
+    std::unique_ptr<platform::Accelerometer> mAccelerometer;
     double mAccelX = 0.0;
     double mAccelY = 0.0;
     kel::utils::Vector2D mAccelerationVector;
@@ -181,12 +271,14 @@ private:
     bool mKeyUp = false;
     std::shared_ptr<engine::display::Sprite> mViewport;
     std::vector<std::shared_ptr<engine::textures::Texture>> mBGTextures;
+    std::shared_ptr<engine::display::Button> mPauseButton;
     std::shared_ptr<engine::display::Image> mBackgroundImage;
     std::shared_ptr<PlayerShip> mPlayerShip;
     std::shared_ptr<WorldMap> mWorldMap;
     std::unique_ptr<WorldTileQuery> mTileQuery;
     std::shared_ptr<engine::extensions::EmitterParticleSystem> mDebrisPS;
     std::shared_ptr<engine::display::MovieClip> mSmokeMovie;
+    std::shared_ptr<ui::components::PauseMenu> mPauseMenu;
     kel::core::Camera mCamera;
     int32_t mScore = 0;
     int32_t mScoreMultiplier = 1;
@@ -206,9 +298,24 @@ private:
     std::shared_ptr<engine::display::Quad> mFlashQuad;
     int32_t mOpenGates = 0;
     std::shared_ptr<platform::BitmapData> mSnapshot;
+    std::shared_ptr<StatusDisplay> mStatusDisplay;
+    std::shared_ptr<MessageWindow> mMessageWindow;
+    std::shared_ptr<Tutorial> mTutorial;
+    std::shared_ptr<EndingScene> mEnding;
+    SocialShare* mSocialShare = nullptr;
     platform::Function mMainLoop;
     platform::Function mFirstTouchHandler;
     platform::Function mTouchHandler;
+    platform::Function mMineExplodeHandler;
+    platform::Function mGateTriggerHandler;
+    platform::Function mGateClosingHandler;
+    platform::Function mPauseButtonHandler;
+    platform::Function mDeactivateAppHandler;
+    platform::Function mContinueHandler;
+    platform::Function mQuitGameHandler;
+    platform::Function mSmokeMovieCompleteHandler;
+    platform::Function mEndingSceneCompleteHandler;
+    EventLogger mEventLogger;
 };
 
 }  // namespace delvaroon

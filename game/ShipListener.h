@@ -51,7 +51,8 @@ public:
     // Draws the whole stage, with transparency, into the session's snapshot
     // (the picture behind the game-over panel).
     virtual void takeSnapshot() {}
-    // Flashes the screen in the colour (0xRRGGBB) for the duration in seconds.
+    // Flashes the screen in the colour (0xRRGGBB) for the duration in
+    // main-loop frames.
     virtual void flashScreen(double duration, uint32_t color) {
         (void)duration;
         (void)color;

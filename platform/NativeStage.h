@@ -14,7 +14,7 @@ struct SDL_Window;
 namespace platform {
 class NativeSprite;
 class NativeDisplayPainter;
-}
+}  // namespace platform
 union SDL_Event;
 
 namespace platform {

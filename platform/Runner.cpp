@@ -9,10 +9,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "platform/net/HttpLoader.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/UncaughtErrors.h"
+#include "platform/net/HttpLoader.h"
 
 namespace platform {
 

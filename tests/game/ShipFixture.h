@@ -66,6 +66,13 @@ public:
         s.mHasRelicfinder = true;
     }
     void setHull(int32_t hull) { s.mHullIntegrity = hull; }
+    // The run's bookkeeping: the start and highest altitudes, fuel burnt.
+    void setRecord(int32_t startAltitude, int32_t maxAltitude, double totalFuel) {
+        s.mStartAltitude = startAltitude;
+        s.mMaxAltitude = maxAltitude;
+        s.mTotalFuel = totalFuel;
+    }
+    void setCauseOfDeath(const std::string& cause) { s.mCauseOfDeath = cause; }
     void setFlashing(uint32_t steps) { s.mFlashing = steps; }
     const std::shared_ptr<engine::textures::Texture>& hitTexture() const {
         return s.mPlayerHitTexture;

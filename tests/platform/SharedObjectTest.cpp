@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Files.h"
 #include "platform/Trace.h"
 #include "tests/support/TestSupport.h"

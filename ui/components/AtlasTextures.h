@@ -10,6 +10,9 @@ class TextureAtlas;
 namespace engine::utils {
 class AssetManager;
 }
+namespace engine::display {
+class Button;
+}
 
 namespace ui::components {
 
@@ -24,5 +27,10 @@ std::shared_ptr<engine::textures::TextureAtlas> requireAtlas(engine::utils::Asse
 // A region of the atlas; a missing one throws platform::Error naming it.
 std::shared_ptr<engine::textures::Texture> requireTexture(
     const engine::textures::TextureAtlas& atlas, const std::string& name);
+
+// A dialog's answer button: "btn_confirm" (pressed: "btn_confirm_down") with
+// the label in "cpix9" at its own size, dark grey.
+std::shared_ptr<engine::display::Button> createDialogButton(
+    const engine::textures::TextureAtlas& atlas, const std::string& label);
 
 }  // namespace ui::components

@@ -5,9 +5,9 @@
 #include "engine/render/core/Engine.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
-#include "engine/widgets/Button.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
+#include "engine/widgets/Button.h"
 #include "platform/NativeStage.h"
 #include "platform/Text.h"
 #include "platform/text/StageText.h"
@@ -47,14 +47,8 @@ InputDialog::InputDialog(Key, engine::core::Engine& engine, engine::utils::Asset
     mInfoText->x((w - 196) >> 1);
     mInfoText->y(90);
 
-    auto makeButton = [&](const std::string& label) {
-        auto button =
-            std::make_shared<engine::display::Button>(requireTexture(*atlas, "btn_confirm"), label,
-                                                      requireTexture(*atlas, "btn_confirm_down"));
-        button->fontName("cpix9");
-        button->fontSize(-1);
-        button->fontColor(0x151515);
-        return button;
+    const auto makeButton = [&](const std::string& label) {
+        return createDialogButton(*atlas, label);
     };
     mButtonOk = makeButton("DONE");
     mButtonOk->x((w >> 1) + 3);

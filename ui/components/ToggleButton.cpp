@@ -2,8 +2,8 @@
 
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
-#include "engine/widgets/Button.h"
 #include "engine/scene/events/Event.h"
+#include "engine/widgets/Button.h"
 #include "ui/UIEvents.h"
 #include "ui/components/AtlasTextures.h"
 

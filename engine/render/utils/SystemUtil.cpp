@@ -8,6 +8,7 @@
 
 #include "platform/Capabilities.h"
 #include "platform/NativeApplication.h"
+#include "platform/Numbers.h"
 #include "platform/gpu/Context3D.h"
 
 namespace engine::utils {
@@ -100,7 +101,7 @@ bool SystemUtil::supportsRelaxedTargetClearRequirement() {
     static const std::regex digits("\\d+");
     std::smatch m;
     if (!std::regex_search(sVersion, m, digits)) return false;
-    return std::stol(m.str(0)) >= 15;
+    return ::platform::parseInt(m.str(0)) >= 15;
 }
 
 bool SystemUtil::supportsVideoTexture() {

@@ -6,9 +6,9 @@
 
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Quad.h"
-#include "engine/widgets/Button.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/events/TouchPhase.h"
+#include "engine/widgets/Button.h"
 #include "platform/Trace.h"
 #include "tests/ui/components/UiFixture.h"
 #include "ui/UIEvents.h"
