@@ -244,8 +244,8 @@ void EngineVsPlainGl(benchmark::State& state) {
     for (int i = 0; i < kBlock; ++i) world.oneFrame(), plain.oneFrame();  // warm both
     // Each block starts with nothing pending and ends when its frames are
     // finished, so neither pays for the other's rendering.
+    glFinish();
     for (auto _ : state) {
-        glFinish();
         const auto t0 = Clock::now();
         for (int i = 0; i < kBlock; ++i) world.oneFrame();
         glFinish();
