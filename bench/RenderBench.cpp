@@ -304,4 +304,5 @@ BENCHMARK(EngineVsPlainGl)
     ->Arg(10000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
     ->UseRealTime();
