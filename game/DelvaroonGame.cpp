@@ -1,4 +1,5 @@
 #include "game/DelvaroonGame.h"
+#include "game/GameCenter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,8 +342,8 @@ void DelvaroonGame::initGame(uint32_t randomSeed) {
     }
     // A run that ended without a launch (or a second initGame) leaves no
     // thrust listener behind.
-    stage()->removeEventListener("touch", mTouchHandler);
-    stage()->addEventListener("touch", mFirstTouchHandler);
+    engineStage().removeEventListener("touch", mTouchHandler);
+    engineStage().addEventListener("touch", mFirstTouchHandler);
     mPlayerShip->visible(true);
     tutorialStart();
 
@@ -372,8 +373,8 @@ void DelvaroonGame::setGameOptions() {
 void DelvaroonGame::firstLaunch() {
     if (mGameState != GAME_STATE_PRELAUNCH) return;
     platform::trace("DelvaroonGame.firstLaunch()");
-    stage()->removeEventListener("touch", mFirstTouchHandler);
-    stage()->addEventListener("touch", mTouchHandler);
+    engineStage().removeEventListener("touch", mFirstTouchHandler);
+    engineStage().addEventListener("touch", mTouchHandler);
     takeSnapshot();
     hudShow();
     addChild(mPauseButton);
@@ -389,8 +390,8 @@ void DelvaroonGame::firstLaunch() {
 void DelvaroonGame::firstTouchHandler(engine::events::Event* event) {
     auto* touchEvent = dynamic_cast<engine::events::TouchEvent*>(event);
     if (!touchEvent) return;
-    auto touch = touchEvent->getTouch(stage());
-    if (!touch || touch->phase() != "began" || touchEvent->target() != stage()) return;
+    auto touch = touchEvent->getTouch(&engineStage());
+    if (!touch || touch->phase() != "began" || touchEvent->target() != &engineStage()) return;
     platform::trace("DelvaroonGame.firstTouchHandler(): target=[object Stage]");
     mKeyUp = true;
     firstLaunch();
@@ -400,7 +401,7 @@ void DelvaroonGame::touchHandler(engine::events::Event* event) {
     if (mGameState == GAME_STATE_PAUSED || mGameState == GAME_STATE_ENDED) return;
     auto* touchEvent = dynamic_cast<engine::events::TouchEvent*>(event);
     if (!touchEvent) return;
-    auto touch = touchEvent->getTouch(stage());
+    auto touch = touchEvent->getTouch(&engineStage());
     if (!touch) return;
     if (touch->phase() == "began") {
         const auto* target = touch->target().get();
@@ -520,8 +521,8 @@ void DelvaroonGame::endGame(bool abort, bool victory) {
     mGameState = GAME_STATE_ENDED;
     hudRemove();
     tutorialStop();
-    stage()->removeEventListener("touch", mTouchHandler);
-    stage()->removeEventListener("touch", mFirstTouchHandler);
+    engineStage().removeEventListener("touch", mTouchHandler);
+    engineStage().removeEventListener("touch", mFirstTouchHandler);
     mEntityManager->removeEventListener(entities::GateTrigger::TRIGGER_EVENT, mGateTriggerHandler);
     mEntityManager->removeEventListener(entities::Gateway::CLOSING_EVENT, mGateClosingHandler);
     mMaestro->stopSound("energy_hum");
@@ -821,6 +822,7 @@ void DelvaroonGame::mainLoop(double passedTime) {
         mPlayerShip->thrustOff();
     mPlayerShip->update(deltaTime);
     mPlayerShip->mapCollision(*mTileQuery);
+    checkEntityCollisions();
 
     mCamera.update(deltaTime);
     const double top = mWorldMap->worldMinY() + mHalfStageHeight + 170;
@@ -935,6 +937,11 @@ void DelvaroonGame::flashScreen(int32_t duration, uint32_t color) {
     addChild(mFlashQuad);
 }
 
+const kel::utils::Vector2D& DelvaroonGame::nearestFuelPadPosition(
+    const kel::utils::Vector2D& position, int32_t rangeInChunks) {
+    return mWorldMap->getNearestFuelPadPosition(position, rangeInChunks);
+}
+
 std::string DelvaroonGame::currentPlayerChunkID() const {
     return mWorldMap->getChunkID(static_cast<uint32_t>(std::max(0, mCurrentPlayerChunk)));
 }
@@ -944,6 +951,10 @@ double DelvaroonGame::viewportX() const {
 }
 double DelvaroonGame::viewportY() const {
     return mViewport->y();
+}
+
+engine::display::Stage& DelvaroonGame::engineStage() {
+    return engine::core::Engine::current()->stage();
 }
 
 engine::animation::Juggler& DelvaroonGame::engineJuggler() {
@@ -1027,14 +1038,11 @@ void DelvaroonGame::crystalEvent() {
 }
 
 void DelvaroonGame::submitAchievement(const std::string& achievement, double percent) {
-    // Reports reach the game services once their wrapper is in; until then
-    // they are logged.
-    platform::trace("GameCenter.submitAchievement(): " + achievement + " " +
-                    std::to_string(percent));
+    GameCenter::getInstance().submitAchievement(achievement, percent);
 }
 
 void DelvaroonGame::resetAchievements() {
-    platform::trace("GameCenter.resetAchievements()");
+    GameCenter::getInstance().resetAchievements();
 }
 
 void DelvaroonGame::takeSnapshot() {

@@ -20,6 +20,7 @@ class Juggler;
 }
 namespace engine::display {
 class Button;
+class Stage;
 class Image;
 class Quad;
 class MovieClip;
@@ -192,6 +193,8 @@ public:
     bool fuelEfficiency() const override;
     void fuelEfficiency(bool value) override;
     const kel::utils::Vector2D& nearestRelicPosition() override { return mNearestRelicPosition; }
+    const kel::utils::Vector2D& nearestFuelPadPosition(const kel::utils::Vector2D& position,
+                                                       int32_t rangeInChunks) override;
     void showMessage(const std::string& message, int32_t timeMs = 0,
                      const std::string& image = "") override;
     void showNotice(const std::string& text) override;
@@ -224,6 +227,9 @@ private:
     void firstTouchHandler(engine::events::Event* event);
     void touchHandler(engine::events::Event* event);
     void trackChunkAndLevel();
+    // The engine's stage: touches are heard there even while the session is
+    // off it.
+    engine::display::Stage& engineStage();
     void pauseButtonHandler();
     void deactivateAppHandler();
     void continueHandler();

@@ -11,6 +11,10 @@
 #include "foundation/core/AssetManager.h"
 #include "foundation/core/Maestro.h"
 #include "foundation/utils/DebugTools.h"
+#include "game/DelvaroonGame.h"
+#include "game/GameCenter.h"
+#include "game/GameConfig.h"
+#include "game/PlayerData.h"
 #include "game/app/Main.h"
 #include "platform/Capabilities.h"
 #include "platform/Files.h"
@@ -19,6 +23,7 @@
 #include "platform/Trace.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/NativeDisplayObject.h"
+#include "platform/services/LocalGameServices.h"
 #include "ui/components/ProgressBar.h"
 
 namespace delvaroon {
@@ -197,15 +202,36 @@ Delvaroon::Delvaroon(platform::NativeStage& stage, Options options)
         std::make_shared<ui::components::ProgressBar>(w, static_cast<int>(scale + scale));
     stage.displayList().addChild(mProgressBar);
 
+    setupGameServices();
     requestRawAssets();
 }
 
 Delvaroon::~Delvaroon() {
+    // Banners are drawn by this engine: the wrapper forgets it first.
+    GameCenter::getInstance().reset();
     if (mPreloadToken) mStage.removeEventListener(mPreloadToken);
     removeLoadingScreen();
     if (mEngine) mEngine->dispose();
     mEngine.reset();
     sAssets.reset();
+}
+
+void Delvaroon::setupGameServices() {
+    // On the desktop the local player is the game's player, known once the
+    // session has read the player data.
+    std::vector<platform::services::Achievement> achievements;
+    for (const auto& a : config::ACHIEVEMENTS)
+        achievements.push_back(
+            {std::string(a.identifier), std::string(a.title), std::string(a.description)});
+    auto services = std::make_unique<platform::services::LocalGameServices>(
+        platform::Files::storageDirectory() / "gameservices.json",
+        [] {
+            auto* game = DelvaroonGame::instance();
+            return game ? game->playerData().playerName() : std::string();
+        },
+        std::move(achievements));
+    GameCenter::getInstance().setupGameCenter(std::move(services), mEngine.get(),
+                                              [] { return sAssets.get(); });
 }
 
 void Delvaroon::requestRawAssets() {

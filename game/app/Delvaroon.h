@@ -67,6 +67,7 @@ public:
 
 private:
     void requestRawAssets();
+    void setupGameServices();
     void startupFailed(const std::string& message);
 
     platform::NativeStage& mStage;

@@ -1,5 +1,6 @@
 #include "game/app/Main.h"
 
+#include <any>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -26,11 +27,28 @@
 #include "foundation/utils/DebugTools.h"
 #include "foundation/utils/Numbers.h"
 #include "game/DelvaroonGame.h"
+#include "game/GameCenter.h"
+#include "game/PlayerData.h"
+#include "game/Tutorial.h"
 #include "game/app/Delvaroon.h"
+#include "game/world/RelicsManager.h"
+#include "platform/Files.h"
 #include "platform/NativeApplication.h"
 #include "platform/NativeStage.h"
 #include "platform/Trace.h"
 #include "platform/UncaughtErrors.h"
+#include "platform/display/BitmapData.h"
+#include "platform/services/LocalSharing.h"
+#include "ui/AboutScreen.h"
+#include "ui/CollectionScreen.h"
+#include "ui/GameOver.h"
+#include "ui/HighscoresScreen.h"
+#include "ui/MenuScreen.h"
+#include "ui/OptionsScreen.h"
+#include "ui/RateReminder.h"
+#include "ui/UIController.h"
+#include "ui/UIEvents.h"
+#include "ui/UpgradeScreen.h"
 
 namespace delvaroon {
 
@@ -43,6 +61,8 @@ std::string numberText(double value) {
 }
 
 }  // namespace
+
+Main::Main() = default;
 
 Main::~Main() {
     if (mUncaughtErrorToken) platform::UncaughtErrorEvents::removeListener(mUncaughtErrorToken);
@@ -89,7 +109,7 @@ void Main::start() {
     registerFonts();
     readOptions();
 
-    // The rate reminder joins with the menus.
+    ui::RateReminder::popup(*engine, assets, mLaunchCount);
 
     nlohmann::ordered_json launch;
     launch["system"] = kel::utils::DebugTools::systemID();
@@ -131,13 +151,107 @@ void Main::start() {
     mMenuButton->fontColor(0xFFFFFF);
     mMenuButton->x(static_cast<int32_t>(stageWidth - mMenuButton->width()) >> 1);
     mMenuButton->y(stageHeight - 60);
+    mMenuButton->addEventListener("triggered", platform::Function([this] { menuButtonHandler(); }));
     addChild(mMenuButton);
+
+    createScreens();
 
     mNeedsRestart = false;
     mMaestro->playMusic("menu_loop", 1.0);
     mActivateListener = platform::Function([this] { activateAppHandler(); });
     platform::NativeApplication::nativeApplication().addEventListener("activate",
                                                                       mActivateListener);
+}
+
+void Main::createScreens() {
+    auto& engine = *engine::core::Engine::current();
+    auto& assets = *Delvaroon::assets();
+    auto& game = *mDelvaroonGame;
+    auto& gameCenter = GameCenter::getInstance();
+    mUIController = std::make_shared<ui::UIController>(engine, *this);
+    mUIController->registerScreen(
+        std::make_shared<ui::MenuScreen>(engine, assets, game.playerData(), game.relicsManager(),
+                                         gameCenter),
+        "menu");
+    mUIController->registerScreen(
+        std::make_shared<ui::OptionsScreen>(engine, assets, game.playerData(),
+                                            game.highscoreTable(), gameCenter),
+        "options");
+    mUIController->registerScreen(
+        std::make_shared<ui::HighscoresScreen>(engine, assets, game.highscoreTable()), "scores");
+    mUIController->registerScreen(
+        std::make_shared<ui::UpgradeScreen>(engine, assets, game.playerData(), game), "upgrades");
+    mUIController->registerScreen(std::make_shared<ui::CollectionScreen>(
+                                      engine, assets, game.relicsManager(), game.playerData()),
+                                  "collection");
+    mUIController->registerScreen(std::make_shared<ui::AboutScreen>(engine, assets), "about");
+    mUIController->addEventListener(
+        ui::UIEvents::MENU_PLAY, platform::Function([this](engine::events::Event*, std::any data) {
+            const bool* same = std::any_cast<bool>(&data);
+            mainMenuPlayHandler(same && *same);
+        }));
+    mUIController->addEventListener(ui::UIEvents::OPTIONS_CHANGED,
+                                    platform::Function([this] { optionsChangedHandler(); }));
+    mUIController->addEventListener(ui::UIEvents::UPGRADES_CHANGED,
+                                    platform::Function([this] { upgradesChangedHandler(); }));
+    mSharing = std::make_unique<platform::services::LocalSharing>(
+        platform::Files::storageDirectory() / "shares");
+}
+
+void Main::showMenuScreen(const std::string& screenName) {
+    mUIController->showScreen(screenName.empty() ? "menu" : screenName);
+    mMaestro->playMusic("menu_loop", 1.0);
+}
+
+void Main::menuButtonHandler() {
+    mMaestro->playSound("uisound3", 1.0, 0, false);
+    mMenuButton->removeFromParent();
+    mTitleOverlay->visible(false);
+    mDelvaroonGame->tutorial().stop();
+    showMenuScreen("menu");
+}
+
+void Main::mainMenuPlayHandler(bool sameGame) {
+    platform::trace(std::string("Main.mainMenuPlayHandler(): sameGame=") +
+                    (sameGame ? "true" : "false"));
+    mTitleOverlay->visible(true);
+    addChild(mMenuButton);
+    mUIController->hide();
+    if (mDelvaroonGame->gameState() == DelvaroonGame::GAME_STATE_ENDED)
+        mDelvaroonGame->initGame(sameGame ? mDelvaroonGame->randomSeed() : 0);
+    else if (!mNeedsRestart)
+        mDelvaroonGame->tutorial().start();
+    else
+        mDelvaroonGame->initGame(mDelvaroonGame->randomSeed());
+    mNeedsRestart = false;
+}
+
+void Main::removeGameOverScreen() {
+    if (!mGameOverScreen) return;
+    mGameOverScreen->removeEventListeners();
+    mGameOverScreen->removeFromParent();
+    mGameOverScreen = nullptr;
+}
+
+void Main::gameOverPlayHandler(bool sameGame) {
+    platform::trace(std::string("Main.gameOverPlayHandler(): sameGame=") +
+                    (sameGame ? "true" : "false"));
+    mMaestro->fadeOut("music", 2.5);
+    mMaestro->fadeOut("end_music", 2.5);
+    mMaestro->playMusic("menu_loop", 1.0);
+    removeGameOverScreen();
+    fadeInTitle(0.5);
+    addChild(mMenuButton);
+    mDelvaroonGame->initGame(sameGame ? mDelvaroonGame->randomSeed() : 0);
+    mNeedsRestart = false;
+}
+
+void Main::gameOverQuitHandler(const std::string& screenName) {
+    mMaestro->fadeOut("music", 2.5);
+    mMaestro->fadeOut("end_music", 2.5);
+    removeGameOverScreen();
+    showMenuScreen(screenName);
+    mDelvaroonGame->removeOverlay();
 }
 
 void Main::registerFonts() {
@@ -228,11 +342,48 @@ void Main::gameAbortHandler() {
     mTitleOverlay->alpha(1);
     mTitleOverlay->visible(false);
     addChild(mTitleOverlay);
+    showMenuScreen("menu");
 }
 
-void Main::gameOverHandler() {}
+void Main::gameOverHandler() {
+    auto& engine = *engine::core::Engine::current();
+    auto& game = *mDelvaroonGame;
+    ui::GameOver::Run run;
+    run.deathDescription = game.getDeathDescription();
+    run.baseScore = game.baseScore();
+    run.altitudeBonus = game.altitudeBonus();
+    run.crystals = game.crystals();
+    run.gameCompleted = game.gameCompleted();
+    run.snapshot = game.snapshot();
+    if (run.gameCompleted) {
+        try {
+            run.endImage = std::make_shared<platform::BitmapData>(
+                kel::core::AssetManager::getInstance().getBitmapData("t_end"));
+        } catch (const platform::Error& error) {
+            platform::trace("Main.gameOverHandler(): " + error.message());
+        }
+    }
+    mGameOverScreen = std::make_shared<ui::GameOver>(
+        engine, *Delvaroon::assets(), std::move(run), game.playerData(), game.highscoreTable(),
+        GameCenter::getInstance(), mSharing.get(),
+        [](const std::string& leaderboard, int32_t score, const std::string& name) {
+            backend::Backend::postScore(leaderboard, score, name);
+        });
+    mGameOverScreen->addEventListener(
+        ui::UIEvents::MENU_PLAY, platform::Function([this](engine::events::Event*, std::any data) {
+            const bool* same = std::any_cast<bool>(&data);
+            gameOverPlayHandler(same && *same);
+        }));
+    mGameOverScreen->addEventListener(
+        ui::UIEvents::MENU_QUIT, platform::Function([this](engine::events::Event*, std::any data) {
+            const std::string* name = std::any_cast<std::string>(&data);
+            gameOverQuitHandler(name ? *name : std::string("menu"));
+        }));
+    addChild(mGameOverScreen);
+}
 
 void Main::optionsChangedHandler() {
+    mDelvaroonGame->setGameOptions();
     mNeedsRestart = true;
 }
 

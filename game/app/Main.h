@@ -13,6 +13,13 @@ namespace kel::core {
 class AssetManager;
 class Maestro;
 }  // namespace kel::core
+namespace platform::services {
+class Sharing;
+}
+namespace ui {
+class GameOver;
+class UIController;
+}  // namespace ui
 
 namespace delvaroon {
 
@@ -27,7 +34,7 @@ class Main : public engine::display::Sprite {
 public:
     static constexpr uint32_t TILESIZE = 48;
 
-    Main() = default;
+    Main();
     ~Main() override;
 
     void start();
@@ -41,6 +48,15 @@ public:
     const std::shared_ptr<engine::display::Button>& menuButton() const { return mMenuButton; }
     const std::shared_ptr<DelvaroonGame>& game() const { return mDelvaroonGame; }
 
+    // Shows a menu screen ("menu" when the name is empty) with the menu music.
+    void showMenuScreen(const std::string& screenName = "menu");
+    const std::shared_ptr<ui::UIController>& uiController() const { return mUIController; }
+    const std::shared_ptr<ui::GameOver>& gameOverScreen() const { return mGameOverScreen; }
+
+    void menuButtonHandler();
+    void mainMenuPlayHandler(bool sameGame = false);
+    void gameOverPlayHandler(bool sameGame = false);
+    void gameOverQuitHandler(const std::string& screenName);
     void firstLaunchHandler();
     void gameAbortHandler();
     void gameOverHandler();
@@ -52,6 +68,8 @@ public:
 private:
     void registerFonts();
     void readOptions();
+    void createScreens();
+    void removeGameOverScreen();
 
     bool mNeedsRestart = false;
     kel::core::AssetManager* mAssetManager = nullptr;
@@ -59,6 +77,9 @@ private:
     std::shared_ptr<DelvaroonGame> mDelvaroonGame;
     std::shared_ptr<engine::display::Image> mTitleOverlay;
     std::shared_ptr<engine::display::Button> mMenuButton;
+    std::shared_ptr<ui::UIController> mUIController;
+    std::shared_ptr<ui::GameOver> mGameOverScreen;
+    std::unique_ptr<platform::services::Sharing> mSharing;
     int32_t mLaunchCount = 0;
     int mUncaughtErrorToken = 0;
     platform::Function mActivateListener;

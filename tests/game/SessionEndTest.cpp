@@ -255,7 +255,7 @@ TEST_F(SessionEndTest, TheGameOverPanelDescribesEachCauseAndTheSurfaceTime) {
 namespace sessiontest {
 namespace {
 
-TEST_F(SessionEndTest, FlyingIntoTheWallUntilTheShipExplodesEndsTheRunWithItsCause) {
+TEST_F(SessionEndTest, SwingingIntoTheCaveUntilTheShipExplodesEndsTheRunWithItsCause) {
     kel::utils::ConfigOptions::instance().setOptionBoolean("unlimitedfuel", true);
     mGame->setGameOptions();
     // Thrust held while the tilt swings from one side of the cave to the
@@ -278,7 +278,8 @@ TEST_F(SessionEndTest, FlyingIntoTheWallUntilTheShipExplodesEndsTheRunWithItsCau
     ASSERT_EQ(events.size(), 1u);
     const std::string cause = events[0].second["death"];
     EXPECT_EQ(cause, ship().causeOfDeath());
-    EXPECT_TRUE(cause == "WallCrash" || cause == "Spikes") << cause;
+    // The swings meet the start pad's platform before the walls.
+    EXPECT_TRUE(cause == "PadCrash" || cause == "WallCrash" || cause == "Spikes") << cause;
     EXPECT_EQ(mGame->getDeathDescription().rfind("You", 0), 0u);
     EXPECT_EQ(mGame->getDeathDescription().find("surface"), std::string::npos);
 }

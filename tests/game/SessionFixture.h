@@ -24,10 +24,12 @@
 #include "foundation/utils/ConfigOptions.h"
 #include "foundation/utils/CustomTransitions.h"
 #include "game/DelvaroonGame.h"
+#include "game/GameCenter.h"
 #include "game/PlayerShip.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Timers.h"
+#include "platform/services/FakeGameServices.h"
 #include "tests/engine/render/RenderFixtures.h"
 #include "tests/game/ShipFakes.h"
 #include "tests/support/TestSupport.h"
@@ -60,6 +62,12 @@ protected:
     // the engine draws through OpenGL on a hidden 320 x 480 window.
     void SetUpSession(int stageWidth, int stageHeight, bool gl = false) {
         FakeEngineTest::SetUp();
+        // The session's achievement reports reach a signed-in player's game
+        // services, which write them to the log.
+        auto services = std::make_unique<platform::services::FakeGameServices>();
+        services->signedIn = true;
+        services->alias = "Tester";
+        delvaroon::GameCenter::getInstance().setupGameCenter(std::move(services));
         if (gl) {
             platform::StageOptions options;
             options.width = 320;
@@ -142,6 +150,7 @@ protected:
     }
 
     void TearDown() override {
+        delvaroon::GameCenter::getInstance().reset();
         if (mGame) mGame->removeFromParent();
         mGame.reset();
         mAssets.reset();

@@ -2,6 +2,7 @@
 // reactions, linked gates, the nearest relic part, lasers, and what the
 // ship's callbacks show.
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,7 +14,9 @@
 #include "game/MessageWindow.h"
 #include "game/world/EntityManager.h"
 #include "game/world/EntityType.h"
+#include "game/world/WorldMap.h"
 #include "game/world/entities/GateTrigger.h"
+#include "game/world/entities/Landingpad.h"
 #include "game/world/entities/Mine.h"
 #include "game/world/entities/MiningLaser.h"
 #include "platform/Trace.h"
@@ -169,6 +172,76 @@ TEST_F(SessionWorldTest, TheShipsCallbacksShowTheSmokeAndTheFuelMessages) {
     mGame->stateCallback(PlayerShip::SHIP_REFUELING);
     EXPECT_EQ(window.currentMessage(), "REFUELING");
     EXPECT_EQ(window.displayTimer(), 1200);
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST_F(SessionWorldTest, TheShipLandsOnAFuelPadRefuelsTakesOffAndCollectsACrystal) {
+    PlayerShipTestAccess ship(this->ship());
+    const auto start = mGame->worldMap().startPosition();
+    kel::utils::Vector2D above(start.x(), start.y() - 960);
+    const auto pad = mGame->nearestFuelPadPosition(above, -1);
+    ASSERT_NE(pad.y(), 0) << "the world has a fuel pad";
+    ASSERT_LT(pad.y(), start.y() - 200) << "another pad than the start's";
+
+    // The view moves there, which lends the pad to the session's pool.
+    ship.placeAt(pad.x(), pad.y() - 70);
+    mGame->camera().setTo(ship.position());
+    mGame->worldMap().drawMap(mGame->camera(), true);
+    entities::Landingpad* landingpad = nullptr;
+    for (const auto& entity : mGame->entityManager().pool())
+        if (entity->isAdded() && entity->type() == EntityType::LANDINGPAD &&
+            std::abs(entity->position().y() - pad.y()) < 100)
+            landingpad = dynamic_cast<entities::Landingpad*>(entity.get());
+    ASSERT_NE(landingpad, nullptr);
+
+    // Dropped gently onto the pad's middle with little fuel, thrust off.
+    const auto& top = landingpad->topBoundingBox;
+    ship.placeAt(top.x(), top.y() - top.hh() - 20);
+    ship.velocity().zero();
+    ship.setFuel(100);
+    std::vector<std::string> states;
+    for (int i = 0; i < 400 && this->ship().flightState() != PlayerShip::SHIP_READY_FOR_TAKEOFF;
+         ++i) {
+        frame(16);
+        if (states.empty() || states.back() != this->ship().flightState())
+            states.push_back(this->ship().flightState());
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{PlayerShip::SHIP_FLYING, PlayerShip::SHIP_LANDED,
+                                                PlayerShip::SHIP_REFUELING,
+                                                PlayerShip::SHIP_READY_FOR_TAKEOFF}));
+    EXPECT_GT(this->ship().fuel(), 100);
+
+    touch("began");
+    for (int i = 0; i < 80; ++i) frame(16);
+    touch("ended");
+    EXPECT_EQ(this->ship().flightState(), PlayerShip::SHIP_FLYING);
+    EXPECT_LT(this->ship().position().y(), pad.y() - 30) << "it took off";
+
+    // The nearest crystal in play is pulled in and collected.
+    entities::GameEntity* crystal = nullptr;
+    double best = 1e18;
+    for (const auto& entity : mGame->entityManager().pool()) {
+        if (!entity->isAdded() || entity->type() != EntityType::CRYSTAL) continue;
+        const double dx = entity->position().x() - pad.x(), dy = entity->position().y() - pad.y();
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            crystal = entity.get();
+        }
+    }
+    ASSERT_NE(crystal, nullptr) << "crystals near the pad are in play";
+    const int32_t crystals = mGame->crystals();
+    for (int i = 0; i < 60 && mGame->crystals() == crystals; ++i) {
+        ship.placeAt(crystal->position().x(), crystal->position().y());
+        ship.velocity().zero();
+        frame(16);
+    }
+    EXPECT_GT(mGame->crystals(), crystals);
+    EXPECT_GT(mGame->score(), 0);
 }
 
 }  // namespace

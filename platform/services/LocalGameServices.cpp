@@ -1,0 +1,135 @@
+#include "platform/services/LocalGameServices.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/Files.h"
+#include "platform/Timers.h"
+#include "platform/Trace.h"
+
+namespace platform::services {
+
+namespace {
+// The file holds a few hundred entries at most.
+constexpr size_t MAX_FILE_BYTES = 1 << 20;
+}  // namespace
+
+LocalGameServices::LocalGameServices(std::filesystem::path file,
+                                     std::function<std::string()> playerName,
+                                     std::vector<Achievement> achievements)
+    : mFile(std::move(file)),
+      mPlayerName(std::move(playerName)),
+      mAchievements(std::move(achievements)) {
+    load();
+}
+
+LocalGameServices::~LocalGameServices() {
+    if (mRetryTimer) clearInterval(mRetryTimer);
+}
+
+std::optional<std::string> LocalGameServices::localPlayerAlias() const {
+    if (!mAuthenticated) return std::nullopt;
+    return mAlias;
+}
+
+void LocalGameServices::authenticate() {
+    if (mAuthenticated || mRetryTimer) return;
+    if (signIn()) return;
+    dispatch({"playerNotAuthenticated", {}});
+    mRetryTimer = setInterval(
+        [this] {
+            if (!signIn()) return;
+            clearInterval(mRetryTimer);
+            mRetryTimer = 0;
+        },
+        RETRY_MS);
+}
+
+bool LocalGameServices::signIn() {
+    const std::string name = mPlayerName ? mPlayerName() : std::string();
+    if (name.empty()) return false;
+    mAlias = name;
+    mAuthenticated = true;
+    dispatch({"playerAuthenticated", {}});
+    return true;
+}
+
+void LocalGameServices::requestAchievements() {
+    dispatch({"achievementsLoaded", mAchievements});
+}
+
+void LocalGameServices::submitScore(int32_t score, const std::string&, int32_t) {
+    mScores.push_back(score);
+    if (mScores.size() > MAX_SCORES) mScores.erase(mScores.begin());
+    dispatch({save() ? "submitScoreSucceeded" : "submitScoreFailed", {}});
+}
+
+void LocalGameServices::submitAchievement(const std::string& identifier, double percent) {
+    if (!std::isfinite(percent)) {
+        dispatch({"submitAchievementFailed", {}});
+        return;
+    }
+    // Progress never goes back, as on a device.
+    double& stored = mProgress[identifier];
+    stored = std::max(stored, std::clamp(percent, 0.0, 100.0));
+    dispatch({save() ? "submitAchievementSucceeded" : "submitAchievementFailed", {}});
+}
+
+void LocalGameServices::resetAchievements() {
+    mProgress.clear();
+    dispatch({save() ? "resetAchievementsSucceeded" : "resetAchievementsFailed", {}});
+}
+
+void LocalGameServices::showAchievementsView() {
+    trace("Achievements of " + mAlias + ":");
+    for (const Achievement& a : mAchievements) {
+        const auto it = mProgress.find(a.identifier);
+        const double percent = it == mProgress.end() ? 0.0 : it->second;
+        std::ostringstream line;
+        line << "    " << a.title << "  " << percent << "%";
+        trace(line.str());
+    }
+}
+
+void LocalGameServices::showLeaderboardView(const std::string&) {
+    std::vector<int32_t> best = mScores;
+    std::sort(best.rbegin(), best.rend());
+    trace("Leaderboard of " + mAlias + ":");
+    for (size_t i = 0; i < best.size() && i < 10; ++i)
+        trace("    " + std::to_string(i + 1) + ". " + std::to_string(best[i]));
+    dispatch({"leaderboardViewFinished", {}});
+}
+
+void LocalGameServices::load() {
+    std::string error;
+    const auto text = Files::readText(mFile, MAX_FILE_BYTES, &error);
+    if (!text) return;
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        trace("LocalGameServices: " + mFile.string() + " is not a game-services file, ignored");
+        return;
+    }
+    if (const auto it = json.find("achievements"); it != json.end() && it->is_object())
+        for (const auto& [id, value] : it->items())
+            if (value.is_number()) mProgress[id] = std::clamp(value.get<double>(), 0.0, 100.0);
+    if (const auto it = json.find("scores"); it != json.end() && it->is_array())
+        for (const auto& value : *it)
+            if (value.is_number_integer() && mScores.size() < MAX_SCORES)
+                mScores.push_back(static_cast<int32_t>(
+                    std::clamp<int64_t>(value.get<int64_t>(), INT32_MIN, INT32_MAX)));
+}
+
+bool LocalGameServices::save() const {
+    nlohmann::ordered_json json;
+    json["achievements"] = nlohmann::ordered_json::object();
+    for (const auto& [id, percent] : mProgress) json["achievements"][id] = percent;
+    json["scores"] = mScores;
+    if (Files::writeAtomic(mFile, json.dump(1))) return true;
+    trace("LocalGameServices: could not write " + mFile.string());
+    return false;
+}
+
+}  // namespace platform::services

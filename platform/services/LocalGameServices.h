@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/services/GameServicesController.h"
+
+namespace platform::services {
+
+// Game services on a desktop, where no such service exists: the local player
+// is the game's player name, and achievement progress and submitted scores
+// are kept in one JSON file (written atomically). Every operation answers
+// with the event a device would send, at once; the views are written to the
+// log.
+class LocalGameServices : public GameServicesController {
+public:
+    static constexpr size_t MAX_SCORES = 100;
+
+    // How often a sign-in that found no player name is tried again.
+    static constexpr double RETRY_MS = 1000;
+
+    // playerName is asked at sign-in. Without a name "playerNotAuthenticated"
+    // answers, and the sign-in is tried again every second (from the timers
+    // of the main loop) until a name exists: then "playerAuthenticated".
+    LocalGameServices(std::filesystem::path file, std::function<std::string()> playerName,
+                      std::vector<Achievement> achievements);
+    ~LocalGameServices() override;
+
+    bool isSupported() const override { return true; }
+    bool authenticated() const override { return mAuthenticated; }
+    std::optional<std::string> localPlayerAlias() const override;
+    void authenticate() override;
+    void requestAchievements() override;
+    void submitScore(int32_t score, const std::string& category, int32_t context) override;
+    void submitAchievement(const std::string& identifier, double percent) override;
+    void resetAchievements() override;
+    void showAchievementsView() override;
+    void showLeaderboardView(const std::string& category) override;
+
+    const std::map<std::string, double>& progress() const { return mProgress; }
+    const std::vector<int32_t>& scores() const { return mScores; }
+
+private:
+    bool signIn();
+    void load();
+    bool save() const;
+
+    std::filesystem::path mFile;
+    std::function<std::string()> mPlayerName;
+    std::vector<Achievement> mAchievements;
+    bool mAuthenticated = false;
+    std::string mAlias;
+    uint32_t mRetryTimer = 0;
+    std::map<std::string, double> mProgress;
+    std::vector<int32_t> mScores;
+};
+
+}  // namespace platform::services
