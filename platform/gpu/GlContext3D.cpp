@@ -89,12 +89,13 @@ GlContext3D::GlContext3D(NativeStage& stage, std::string profile)
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO);
-    glEnable(GL_STENCIL_TEST);
+    glDisable(GL_STENCIL_TEST);  // on while a stencil action or compare is set
     glStencilFunc(GL_ALWAYS, 0, 0xff);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(0xff);
     glDisable(GL_SCISSOR_TEST);
     glFrontFace(GL_CCW);
+    glGetIntegerv(GL_VIEWPORT, mViewport);
     mBackBufferWidth = stage.stageWidth();
     mBackBufferHeight = stage.stageHeight();
 }
@@ -114,7 +115,7 @@ std::string GlContext3D::driverInfo() const {
 
 void GlContext3D::doDispose() {
     if (!glUsable()) return;
-    for (auto& [id, buffer] : mBuffers) glDeleteBuffers(1, &buffer);
+    for (auto& [id, buffer] : mBuffers) glDeleteBuffers(1, &buffer.name);
     for (auto& [id, t] : mTextureStates) {
         glDeleteTextures(1, &t.texture);
         if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
@@ -142,7 +143,10 @@ void GlContext3D::bindTarget() {
     if (mRenderTarget) {
         TextureState& t = mTextureStates.at(mRenderTarget->handle());
         glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-        glViewport(0, 0, mRenderTarget->width(), mRenderTarget->height());
+        mViewport[0] = mViewport[1] = 0;
+        mViewport[2] = mRenderTarget->width();
+        mViewport[3] = mRenderTarget->height();
+        glViewport(mViewport[0], mViewport[1], mViewport[2], mViewport[3]);
         glFrontFace(GL_CW);  // rows are stored top first: the winding turns over
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -152,8 +156,11 @@ void GlContext3D::bindTarget() {
         const double x = stage3D() ? stage3D()->x() : 0.0, y = stage3D() ? stage3D()->y() : 0.0;
         const int w = static_cast<int>(std::lround(mBackBufferWidth * mScale));
         const int h = static_cast<int>(std::lround(mBackBufferHeight * mScale));
-        glViewport(static_cast<int>(std::lround(x * mScale)),
-                   drawableH - h - static_cast<int>(std::lround(y * mScale)), w, h);
+        mViewport[0] = static_cast<int>(std::lround(x * mScale));
+        mViewport[1] = drawableH - h - static_cast<int>(std::lround(y * mScale));
+        mViewport[2] = w;
+        mViewport[3] = h;
+        glViewport(mViewport[0], mViewport[1], mViewport[2], mViewport[3]);
         glFrontFace(GL_CCW);
     }
     applyScissor();
@@ -174,8 +181,7 @@ void GlContext3D::applyScissor() {
     if (mRenderTarget) {
         glScissor(x0, y0, x1 - x0, y1 - y0);
     } else {
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
+        const int* viewport = mViewport;
         const int sx0 = static_cast<int>(std::lround(x0 * mScale)),
                   sx1 = static_cast<int>(std::lround(x1 * mScale));
         const int sy0 = static_cast<int>(std::lround(y0 * mScale)),
@@ -186,7 +192,9 @@ void GlContext3D::applyScissor() {
 
 void GlContext3D::doSetDepthTest(bool depthMask, const std::string& compare) {
     glDepthMask(depthMask ? GL_TRUE : GL_FALSE);
-    if (compare == "always" && !depthMask) {
+    mDepthMask = depthMask;
+    mDepthTest = compare != "always" || depthMask;
+    if (!mDepthTest) {
         glDisable(GL_DEPTH_TEST);
     } else {
         glEnable(GL_DEPTH_TEST);
@@ -205,33 +213,58 @@ void GlContext3D::doSetCulling(const std::string& name) {
 
 void GlContext3D::doClear(double r, double g, double b, double a, double depth, uint32_t stencil,
                           uint32_t mask) {
-    // A clear covers the whole target, whatever the scissor rectangle; the
-    // back buffer's target is its viewport.
-    GLboolean colorMask[4];
-    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-    GLboolean depthMask;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    GLint stencilMask;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xff);
+    // Colour is cleared now; depth and stencil when a draw first uses them.
+    PendingClear& pending = targetPending();
+    if (mask & Context3DClearMask::DEPTH) {
+        pending.depth = true;
+        pending.depthValue = depth;
+    }
+    if (mask & Context3DClearMask::STENCIL) {
+        pending.stencil = true;
+        pending.stencilValue = stencil & 0xff;
+    }
+    if (!(mask & Context3DClearMask::COLOR)) return;
     glClearColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
                  static_cast<float>(a));
-    glClearDepth(depth);
-    glClearStencil(static_cast<GLint>(stencil & 0xff));
+    clearWholeTarget(GL_COLOR_BUFFER_BIT);
+}
+
+GlContext3D::PendingClear& GlContext3D::targetPending() {
+    return mRenderTarget ? mTextureStates.at(mRenderTarget->handle()).pending : mBackBufferPending;
+}
+
+void GlContext3D::flushPendingClears() {
+    PendingClear& pending = targetPending();
     GLbitfield bits = 0;
-    if (mask & Context3DClearMask::COLOR) bits |= GL_COLOR_BUFFER_BIT;
-    if (mask & Context3DClearMask::DEPTH) bits |= GL_DEPTH_BUFFER_BIT;
-    if (mask & Context3DClearMask::STENCIL) bits |= GL_STENCIL_BUFFER_BIT;
+    if (pending.depth && mDepthTest) {
+        glClearDepth(pending.depthValue);
+        bits |= GL_DEPTH_BUFFER_BIT;
+        pending.depth = false;
+    }
+    if (pending.stencil && mStencilTest) {
+        glClearStencil(static_cast<GLint>(pending.stencilValue));
+        bits |= GL_STENCIL_BUFFER_BIT;
+        pending.stencil = false;
+    }
+    if (bits) clearWholeTarget(bits);
+}
+
+void GlContext3D::clearWholeTarget(uint32_t bits) {
+    // A clear covers the whole target, whatever the scissor rectangle; the
+    // back buffer's target is its viewport.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(mViewport[0], mViewport[1], mViewport[2], mViewport[3]);
+    const bool colorMasked = !(mColorMask[0] && mColorMask[1] && mColorMask[2] && mColorMask[3]);
+    if ((bits & GL_COLOR_BUFFER_BIT) && colorMasked)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if ((bits & GL_DEPTH_BUFFER_BIT) && !mDepthMask) glDepthMask(GL_TRUE);
+    if ((bits & GL_STENCIL_BUFFER_BIT) && mStencilWriteMask != 0xff) glStencilMask(0xff);
     glClear(bits);
-    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-    glDepthMask(depthMask);
-    glStencilMask(static_cast<GLuint>(stencilMask));
+    if ((bits & GL_COLOR_BUFFER_BIT) && colorMasked)
+        glColorMask(mColorMask[0], mColorMask[1], mColorMask[2], mColorMask[3]);
+    if ((bits & GL_DEPTH_BUFFER_BIT) && !mDepthMask) glDepthMask(GL_FALSE);
+    if ((bits & GL_STENCIL_BUFFER_BIT) && mStencilWriteMask != 0xff)
+        glStencilMask(mStencilWriteMask);
     applyScissor();
 }
 
@@ -245,6 +278,10 @@ void GlContext3D::doSetBlendFactors(const std::string& source, const std::string
 }
 
 void GlContext3D::doSetColorMask(bool r, bool g, bool b, bool a) {
+    mColorMask[0] = r;
+    mColorMask[1] = g;
+    mColorMask[2] = b;
+    mColorMask[3] = a;
     glColorMask(r, g, b, a);
 }
 
@@ -252,8 +289,15 @@ void GlContext3D::doSetStencilActions(const std::string& faceName, const std::st
                                       const std::string& pass, const std::string& depthFail,
                                       const std::string& stencilFail) {
     if (faceName == "none") return;
-    if (faceName != "back") mStencilCompare[0] = compare;
-    if (faceName != "front") mStencilCompare[1] = compare;
+    const bool keeps = pass == "keep" && depthFail == "keep" && stencilFail == "keep";
+    if (faceName != "back") {
+        mStencilCompare[0] = compare;
+        mStencilKeeps[0] = keeps;
+    }
+    if (faceName != "front") {
+        mStencilCompare[1] = compare;
+        mStencilKeeps[1] = keeps;
+    }
     glStencilOpSeparate(face(faceName), stencilOp(stencilFail), stencilOp(depthFail),
                         stencilOp(pass));
     applyStencilFunc();
@@ -263,11 +307,20 @@ void GlContext3D::doSetStencilReferenceValue(uint32_t reference, uint32_t readMa
                                              uint32_t writeMask) {
     mStencilReference = reference;
     mStencilReadMask = readMask;
+    mStencilWriteMask = writeMask;
     glStencilMask(writeMask);
     applyStencilFunc();
 }
 
 void GlContext3D::applyStencilFunc() {
+    // A test that always passes and keeps every value is the same as none,
+    // and costs the renderer nothing per fragment when it is off.
+    const bool used = !mStencilKeeps[0] || !mStencilKeeps[1] || mStencilCompare[0] != "always" ||
+                      mStencilCompare[1] != "always";
+    if (used != mStencilTest) {
+        used ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+        mStencilTest = used;
+    }
     glStencilFuncSeparate(GL_FRONT, compareFunc(mStencilCompare[0]),
                           static_cast<GLint>(mStencilReference), mStencilReadMask);
     glStencilFuncSeparate(GL_BACK, compareFunc(mStencilCompare[1]),
@@ -357,7 +410,7 @@ void GlContext3D::doDraw(IndexBuffer3D& indexBuffer, int firstIndex, int numTria
             continue;
         }
         const std::string& format = mVertexBindings[i].format;
-        glBindBuffer(GL_ARRAY_BUFFER, mBuffers.at(buffer->handle()));
+        glBindBuffer(GL_ARRAY_BUFFER, mBuffers.at(buffer->handle()).name);
         const GLsizei stride = buffer->data32PerVertex() * 4;
         const auto* offset =
             reinterpret_cast<const void*>(static_cast<uintptr_t>(mVertexBindings[i].offset * 4));
@@ -378,7 +431,8 @@ void GlContext3D::doDraw(IndexBuffer3D& indexBuffer, int firstIndex, int numTria
         glBindTexture(GL_TEXTURE_2D, mTextureStates.at(texture->handle()).texture);
         glBindSampler(use.unit, samplerFor(use.word));
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mBuffers.at(indexBuffer.handle()));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mBuffers.at(indexBuffer.handle()).name);
+    flushPendingClears();
     glDrawElements(GL_TRIANGLES, numTriangles * 3, GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndex * 2)));
     checkErrors("drawTriangles");
@@ -431,7 +485,7 @@ uint32_t GlContext3D::newResource(const char* kind) {
     if (k == "vertexBuffer" || k == "indexBuffer") {
         GLuint buffer = 0;
         glGenBuffers(1, &buffer);
-        mBuffers[id] = buffer;
+        mBuffers[id] = BufferState{buffer, 0};
     } else if (k == "program") {
         mPrograms[id] = ProgramState{};
     } else {
@@ -446,7 +500,7 @@ void GlContext3D::deleteResource(Resource3D& resource) {
     const uint32_t id = resource.handle();
     const bool usable = glUsable();
     if (auto b = mBuffers.find(id); b != mBuffers.end()) {
-        if (usable) glDeleteBuffers(1, &b->second);
+        if (usable) glDeleteBuffers(1, &b->second.name);
         mBuffers.erase(b);
     } else if (auto t = mTextureStates.find(id); t != mTextureStates.end()) {
         if (usable) {
@@ -463,12 +517,15 @@ void GlContext3D::deleteResource(Resource3D& resource) {
 
 void GlContext3D::doUploadVertices(VertexBuffer3D& buffer, std::span<const float> data,
                                    int startVertex, int) {
-    glBindBuffer(GL_ARRAY_BUFFER, mBuffers.at(buffer.handle()));
+    BufferState& state = mBuffers.at(buffer.handle());
+    glBindBuffer(GL_ARRAY_BUFFER, state.name);
     const GLsizeiptr total =
         static_cast<GLsizeiptr>(buffer.numVertices()) * buffer.data32PerVertex() * 4;
-    GLint size = 0;
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    if (size != total) glBufferData(GL_ARRAY_BUFFER, total, nullptr, GL_DYNAMIC_DRAW);
+    // Storage is allocated once per size: later uploads write into it.
+    if (state.size != total) {
+        glBufferData(GL_ARRAY_BUFFER, total, nullptr, GL_DYNAMIC_DRAW);
+        state.size = total;
+    }
     glBufferSubData(GL_ARRAY_BUFFER,
                     static_cast<GLintptr>(startVertex) * buffer.data32PerVertex() * 4,
                     static_cast<GLsizeiptr>(data.size_bytes()), data.data());
@@ -476,12 +533,14 @@ void GlContext3D::doUploadVertices(VertexBuffer3D& buffer, std::span<const float
 
 void GlContext3D::doUploadIndices(IndexBuffer3D& buffer, std::span<const uint16_t> data,
                                   int startOffset) {
+    BufferState& state = mBuffers.at(buffer.handle());
     glBindVertexArray(mVertexArray);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mBuffers.at(buffer.handle()));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, state.name);
     const GLsizeiptr total = static_cast<GLsizeiptr>(buffer.numIndices()) * 2;
-    GLint size = 0;
-    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    if (size != total) glBufferData(GL_ELEMENT_ARRAY_BUFFER, total, nullptr, GL_STATIC_DRAW);
+    if (state.size != total) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, total, nullptr, GL_STATIC_DRAW);
+        state.size = total;
+    }
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(startOffset) * 2,
                     static_cast<GLsizeiptr>(data.size_bytes()), data.data());
 }

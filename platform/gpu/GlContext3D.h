@@ -58,9 +58,21 @@ protected:
 
 private:
     GlContext3D(NativeStage& stage, std::string profile);
+    // Depth and stencil clears wait until a draw reads or writes that
+    // buffer: a frame that draws no mask never clears the stencil.
+    struct PendingClear {
+        bool depth = false, stencil = false;
+        double depthValue = 1.0;
+        uint32_t stencilValue = 0;
+    };
     struct TextureState {
         uint32_t texture = 0, framebuffer = 0, depthStencil = 0;
         uint32_t levels = 0;  // bit n: level n uploaded
+        PendingClear pending;
+    };
+    struct BufferState {
+        uint32_t name = 0;
+        std::ptrdiff_t size = 0;  // bytes allocated in the driver, 0 before the first upload
     };
     struct ProgramState {
         uint32_t program = 0;
@@ -73,6 +85,10 @@ private:
     void bindTarget();
     void applyScissor();
     void applyStencilFunc();
+    PendingClear& targetPending();
+    void flushPendingClears();
+    // Clears `bits` of the whole target, whatever the scissor and write masks.
+    void clearWholeTarget(uint32_t bits);
     uint32_t samplerFor(uint32_t word);
     void checkErrors(const char* what);
 
@@ -81,13 +97,21 @@ private:
     std::string mDriverInfo;
     uint32_t mVertexArray = 0;
     uint32_t mNextId = 1;
-    std::map<uint32_t, uint32_t> mBuffers;
+    std::map<uint32_t, BufferState> mBuffers;
     std::map<uint32_t, TextureState> mTextureStates;
     std::map<uint32_t, ProgramState> mPrograms;
     std::map<uint32_t, uint32_t> mSamplers;
     std::optional<ScissorRect> mScissor;
     std::string mStencilCompare[2] = {"always", "always"};  // front, back
-    uint32_t mStencilReference = 0, mStencilReadMask = 255;
+    bool mStencilKeeps[2] = {true, true};                   // front, back: every action is "keep"
+    bool mStencilTest = false;  // GL_STENCIL_TEST: on while the stencil is read or written
+    uint32_t mStencilReference = 0, mStencilReadMask = 255, mStencilWriteMask = 255;
+    // GL state mirrored here, so that nothing is read back from the driver.
+    int mViewport[4] = {0, 0, 0, 0};
+    bool mColorMask[4] = {true, true, true, true};
+    bool mDepthMask = true;
+    bool mDepthTest = false;
+    PendingClear mBackBufferPending;
     double mScale = 1.0;
     bool mWantsBestResolution = false;
 };

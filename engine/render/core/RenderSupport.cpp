@@ -296,7 +296,11 @@ void RenderSupport::popMask() {
     context->setStencilActions("frontAndBack", "equal", "decrementSaturate", "keep", "keep");
     drawMask(*mask);
     context->setStencilReferenceValue(mStencilReferenceValue, 255, 255);
-    context->setStencilActions("frontAndBack", "equal", "keep", "keep", "keep");
+    // Without masks the stencil is zero wherever it was written: a test
+    // that always passes draws the same and leaves the stencil unused, so
+    // frames without masks never clear it.
+    context->setStencilActions("frontAndBack", mMasks.empty() ? "always" : "equal", "keep", "keep",
+                               "keep");
 }
 
 void RenderSupport::drawMask(display::DisplayObject& mask) {

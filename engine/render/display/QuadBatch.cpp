@@ -197,6 +197,7 @@ void QuadBatch::addQuad(Quad& quad, double parentAlpha,
     }
 
     if (mDirectUpload) {
+        mColorsUsed = mColorsUsed || alpha != 1.0 || quad.tinted();
         quad.drawnVertexData().writeFloats(
             mUploadData.data() +
                 static_cast<std::ptrdiff_t>(vertexID) * VertexData::ELEMENTS_PER_VERTEX,
@@ -227,6 +228,7 @@ void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
     }
 
     if (mDirectUpload) {
+        mColorsUsed = mColorsUsed || alpha != 1.0 || quadBatch.mTinted;
         quadBatch.mVertexData.writeFloats(
             mUploadData.data() +
                 static_cast<std::ptrdiff_t>(vertexID) * VertexData::ELEMENTS_PER_VERTEX,
@@ -261,6 +263,7 @@ bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::T
 void QuadBatch::reset() {
     if (mTexture && mOwnsTexture) mTexture->dispose();
     mNumQuads = 0;
+    mColorsUsed = false;
     mTexture.reset();
     mSmoothing.clear();
     mSyncRequired = true;
@@ -287,7 +290,10 @@ void QuadBatch::renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha
     const bool pma = mVertexData.premultipliedAlpha();
     auto context = core::Engine::currentContext();
     if (!context) throw errors::MissingContextError();
-    const bool tinted = mTinted || parentAlpha != 1.0;
+    // A pooled batch is tinted for batching's sake (forceTinted), but draws
+    // with the program that reads vertex colours only when a quad needs them:
+    // the others' colours are all one, so the pixels are the same.
+    const bool tinted = (mDirectUpload ? mColorsUsed : mTinted) || parentAlpha != 1.0;
 
     const double m = pma ? parentAlpha : 1.0;
     sRenderAlpha = {m, m, m, parentAlpha};

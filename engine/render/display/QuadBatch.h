@@ -151,6 +151,8 @@ private:
     // allocating per frame; the vertices themselves in direct-upload mode.
     std::vector<float> mUploadData;
     bool mDirectUpload = false;
+    // Direct upload: some quad has colours other than white at full alpha.
+    bool mColorsUsed = false;
     int32_t mDirectCapacity = 0;
     // The surface whose "context3DCreate" rebuilds the buffers; the listener
     // does not keep the batch alive and is removed by dispose and destructor.

@@ -24,7 +24,8 @@ geom::Point MathUtil::intersectLineWithXYPlane(const geom::Vector3D& a, const ge
 }
 
 double MathUtil::normalizeAngle(double angle) {
-    angle = std::fmod(angle, TWO_PI);
+    // fmod leaves a smaller angle as it is; most angles set per frame are.
+    if (!(std::abs(angle) < TWO_PI)) angle = std::fmod(angle, TWO_PI);
     if (angle < -std::numbers::pi) angle += TWO_PI;
     if (angle > std::numbers::pi) angle -= TWO_PI;
     return angle;

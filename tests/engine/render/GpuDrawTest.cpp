@@ -265,6 +265,45 @@ TEST_F(GpuDrawTest, StencilMaskLimitsLaterDraws) {
     }
 }
 
+// The stencil part of a clear is carried out before the first draw that
+// reads or writes the stencil, never skipped: a clear between two masks leaves
+// nothing of the first one, for the cleared value asked for.
+TEST_F(GpuDrawTest, StencilClearTakesEffectBeforeTheNextStencilDraw) {
+    for (bool intoTexture : {false, true})
+        for (uint32_t clearValue : {0u, 1u}) {
+            SCOPED_TRACE(std::to_string(intoTexture) + " " + std::to_string(clearValue));
+            auto target = mContext->createTexture(64, 64, "bgra", true);
+            if (intoTexture) mContext->setRenderToTexture(target, true);
+            mContext->setProgram(program(kColorVertex, kColorFragment));
+            mContext->setBlendFactors("one", "zero");
+            mContext->clear(0, 0, 0, 1, 1, 0);
+            // A mask over the left half.
+            mContext->setStencilActions("frontAndBack", "equal", "incrementSaturate");
+            mContext->setStencilReferenceValue(0);
+            quad(0, 0, 32, 64, {0, 0, 1, 1});
+            mContext->setStencilActions();
+            mContext->clear(0, 0, 0, 1, 1, clearValue);
+            // A draw that leaves the stencil alone, then one that tests it.
+            quad(0, 0, 8, 8, {0, 1, 0, 1});
+            mContext->setStencilActions("frontAndBack", "equal", "keep");
+            mContext->setStencilReferenceValue(clearValue);
+            quad(0, 0, 64, 64, {1, 0, 0, 1});
+            mContext->setStencilActions();
+            mContext->setStencilReferenceValue(0);
+            if (intoTexture) {
+                mContext->setRenderToBackBuffer();
+                mContext->clear(0, 0, 0, 1);
+                mContext->setProgram(program(kTexturedVertex, kTexturedFragment));
+                mContext->setTextureAt(0, target);
+                quad(0, 0, 64, 64, {1, 1, 1, 1});
+                mContext->setTextureAt(0, nullptr);
+            }
+            auto image = readBack();
+            expectPixel(image, 8, 32, 0xff0000);
+            expectPixel(image, 56, 32, 0xff0000);
+        }
+}
+
 TEST_F(GpuDrawTest, FragmentOperationsFollowTheirPublishedMeaning) {
     const double fc[] = {0.25, 0.5, 0.75, 1.0, 0.5, 0.25, 0.5, 2.0, 1.5, -0.5, 4.0, 0.0};
     mContext->setProgramConstantsFromVector("fragment", 0, fc, 3);

@@ -188,6 +188,26 @@ TEST_F(RenderPixelTest, StencilMaskLetsDrawingThroughOnlyInsideIt) {
     EXPECT_EQ(mEngine->support().stencilReferenceValue(), 0u);
 }
 
+// Frames without a mask leave the stencil unused; a mask in a later frame
+// still limits drawing exactly, and one taken away limits nothing.
+TEST_F(RenderPixelTest, MasksComeAndGoBetweenFrames) {
+    auto masked = std::make_shared<Quad>(64, 64, 0x0000FF);
+    auto mask = std::make_shared<Quad>(20, 20);
+    mask->x(10);
+    mask->y(30);
+    stage().addChild(masked);
+    const Rgba blue{0, 0, 255, 255}, clear{0x10, 0x20, 0x30, 255};
+    for (bool withMask : {true, false, false, true, true, false}) {
+        SCOPED_TRACE(withMask);
+        masked->mask(withMask ? mask : nullptr);
+        const auto image = renderFrame();
+        EXPECT_TRUE(near(pixel(image, 20, 40), blue));
+        EXPECT_TRUE(near(pixel(image, 5, 40), withMask ? clear : blue));
+        EXPECT_TRUE(near(pixel(image, 40, 10), withMask ? clear : blue));
+        EXPECT_EQ(mEngine->support().stencilReferenceValue(), 0u);
+    }
+}
+
 TEST_F(RenderPixelTest, NestedMasksPassOnlyInTheirIntersection) {
     auto outer = std::make_shared<Sprite>();
     auto outerMask = std::make_shared<Quad>(32, 64);

@@ -89,6 +89,17 @@ TEST(MathUtil, AnglesClampAndPowersOfTwo) {
     EXPECT_NEAR(std::fabs(MathUtil::normalizeAngle(7 * pi)), pi, 1e-9);
     EXPECT_EQ(MathUtil::normalizeAngle(0), 0);
     EXPECT_EQ(MathUtil::normalizeAngle(pi), pi);
+    // Angles within a turn skip the remainder and come out bit for bit the
+    // same as through it, the turn's ends and their signed zeros included.
+    for (double angle : {0.5, -3.0, 4.0, -4.0, 2 * pi, -2 * pi, std::nextafter(2 * pi, 0.0),
+                         std::nextafter(-2 * pi, 0.0), 6.2, -6.2, 100.0}) {
+        double expected = std::fmod(angle, 2 * pi);
+        if (expected < -pi) expected += 2 * pi;
+        if (expected > pi) expected -= 2 * pi;
+        const double actual = MathUtil::normalizeAngle(angle);
+        EXPECT_EQ(actual, expected) << angle;
+        EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << angle;
+    }
 
     EXPECT_EQ(MathUtil::clamp(5, 0, 3), 3);
     EXPECT_EQ(MathUtil::clamp(-1, 0, 3), 0);
