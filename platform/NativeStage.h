@@ -33,6 +33,8 @@ inline constexpr const char* KEY_UP = "keyUp";
 inline constexpr const char* TEXT_INPUT = "textInput";
 inline constexpr const char* ACTIVATE = "activate";
 inline constexpr const char* DEACTIVATE = "deactivate";
+// A tilt sensor's reading: the sideways tilt (-1..1) in NativeEvent::tilt.
+inline constexpr const char* TILT = "tilt";
 }  // namespace NativeEventType
 
 // The runtime's key codes for the keys a desktop delivers.
@@ -54,6 +56,7 @@ struct NativeEvent {
     bool shiftKey = false;
     bool altKey = false;
     std::string text{};  // text input: the typed characters, UTF-8
+    double tilt = 0.0;   // tilt: -1 (left) .. 1 (right)
 };
 
 struct StageOptions {

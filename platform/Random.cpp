@@ -11,13 +11,21 @@ std::function<double()>& source() {
     return replaced;
 }
 
+std::mt19937_64& generator() {
+    static std::mt19937_64 engine{std::random_device{}()};
+    return engine;
+}
+
 }  // namespace
 
 double mathRandom() {
     if (const auto& replaced = source()) return replaced();
-    static std::mt19937_64 engine{std::random_device{}()};
-    static std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    return uniform(engine);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    return uniform(generator());
+}
+
+void seedMathRandom(uint64_t seed) {
+    generator().seed(seed);
 }
 
 void setMathRandomSource(std::function<double()> s) {

@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Random.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/UncaughtErrors.h"
@@ -35,6 +36,8 @@ std::string RunnerOptions::usage() {
            "  --size WxH          window size in pixels (default 640x960)\n"
            "  --data-dir DIR      where saved files live (default $XDG_DATA_HOME/delvaroon)\n"
            "  --assets-dir DIR    the installation directory holding assets/\n"
+           "  --input-script FILE play the input written in FILE (see the README)\n"
+           "  --seed N            seed the random numbers (with --fixed-step: a replayable run)\n"
            "  --help              this text\n";
 }
 
@@ -81,6 +84,19 @@ std::optional<RunnerOptions> RunnerOptions::parse(const std::vector<std::string>
         } else if (arg == "--data-dir") {
             if (!value(v)) return std::nullopt;
             options.dataDir = v;
+        } else if (arg == "--input-script") {
+            if (!value(v)) return std::nullopt;
+            options.inputScript = v;
+        } else if (arg == "--seed") {
+            if (!value(v)) return std::nullopt;
+            uint64_t seed = 0;
+            const auto* end = v.data() + v.size();
+            auto [ptr, ec] = std::from_chars(v.data(), end, seed);
+            if (ec != std::errc() || ptr != end) {
+                error = "--seed needs a whole number >= 0, not " + v;
+                return std::nullopt;
+            }
+            options.seed = seed;
         } else if (arg == "--assets-dir") {
             if (!value(v)) return std::nullopt;
             options.assetsDir = v;
@@ -100,6 +116,15 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
+    if (mOptions.inputScript) {
+        std::string error;
+        mInputScript = InputScript::load(*mOptions.inputScript, error);
+        if (!mInputScript) {
+            trace("Runner: " + error);
+            return 2;
+        }
+    }
+    if (mOptions.seed) seedMathRandom(*mOptions.seed);
     if (mOptions.dataDir) Files::setStorageDirectory(*mOptions.dataDir);
     if (mOptions.assetsDir) Files::setApplicationDirectory(*mOptions.assetsDir);
     if (mOptions.fixedStep) Clock::setManual(true);
@@ -111,7 +136,7 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
     double nextFrame = Clock::now();
     while (!mStage.quitRequested() && (mOptions.frames < 0 || frameCount < mOptions.frames)) {
         const bool last = mOptions.frames >= 0 && frameCount + 1 == mOptions.frames;
-        frame(last);
+        frame(frameCount, last);
         ++frameCount;
 
         const double interval = 1000.0 / mStage.frameRate();
@@ -129,7 +154,8 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
 
     // A run that was ended early still leaves its last picture: one more
     // frame, captured.
-    if (!mOptions.screenshot.empty() && !mStage.hasCapture() && mStage.isOpen()) frame(true);
+    if (!mOptions.screenshot.empty() && !mStage.hasCapture() && mStage.isOpen())
+        frame(frameCount, true);
 
     int code = mStage.exitCode();
     if (!mOptions.screenshot.empty()) {
@@ -146,7 +172,7 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
     return code;
 }
 
-void Runner::frame(bool last) {
+void Runner::frame(int frameNumber, bool last) {
     // An error that nobody caught stops the step it came from, is reported,
     // and the program goes on with the next step.
     const auto guarded = [](const auto& step) {
@@ -156,6 +182,7 @@ void Runner::frame(bool last) {
             UncaughtErrorEvents::reportCurrent();
         }
     };
+    if (mInputScript) mInputScript->postDue(frameNumber, mStage);
     guarded([this] { mStage.pumpEvents(); });
     guarded([] { runDueTimers(); });
     guarded([] { SoundMixer::dispatchCompletions(); });

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/InputScript.h"
 #include "platform/NativeStage.h"
 
 namespace platform {
@@ -18,6 +20,8 @@ struct RunnerOptions {
     bool fixedStep = false;  // every frame advances the clock by one frame interval
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> assetsDir;
+    std::optional<std::filesystem::path> inputScript;  // see InputScript
+    std::optional<uint64_t> seed;                      // seeds the process's random numbers
     bool help = false;
 
     // Parses argv; on a bad option answers nullopt and fills `error`.
@@ -35,17 +39,19 @@ public:
     explicit Runner(RunnerOptions options);
 
     // Opens the stage, calls `start` once, then loops until the window is
-    // closed or the frame limit is reached. Answers the process exit code.
+    // closed or the frame limit is reached. Answers the process exit code
+    // (2 when the input script cannot be read).
     int run(const std::function<void(NativeStage&)>& start);
 
     NativeStage& stage() { return mStage; }
     const RunnerOptions& options() const { return mOptions; }
 
 private:
-    void frame(bool last);
+    void frame(int frameNumber, bool last);
 
     RunnerOptions mOptions;
     NativeStage mStage;
+    std::optional<InputScript> mInputScript;
 };
 
 }  // namespace platform

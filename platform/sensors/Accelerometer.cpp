@@ -20,6 +20,10 @@ Accelerometer::Accelerometer(NativeStage* stage) : mStage(stage) {
             mLeft = false;
             mRight = false;
         });
+    mTiltToken = mStage->addEventListener(NativeEventType::TILT, [this](const NativeEvent& e) {
+        mHasSensor = true;
+        mSensorTilt = std::clamp(e.tilt, -1.0, 1.0);
+    });
 }
 
 Accelerometer::~Accelerometer() {
@@ -28,6 +32,7 @@ Accelerometer::~Accelerometer() {
         mStage->removeEventListener(mKeyDownToken);
         mStage->removeEventListener(mKeyUpToken);
         mStage->removeEventListener(mDeactivateToken);
+        mStage->removeEventListener(mTiltToken);
     }
 }
 
@@ -59,6 +64,8 @@ void Accelerometer::sample() {
     double x;
     if (mSource) {
         x = mSource();
+    } else if (mHasSensor) {
+        x = mSensorTilt;
     } else {
         // Towards the held side (or level) by one interval's share of the ramp.
         const double target = (mRight ? 1.0 : 0.0) - (mLeft ? 1.0 : 0.0);

@@ -27,9 +27,10 @@ struct AccelerometerEvent {
 // Samples are taken every requested interval by a platform timer and
 // delivered as "update" on the main thread (from runDueTimers, like every
 // other timer); keys are read from the stage's "keyDown"/"keyUp" events,
-// and a "deactivate" releases them (the key-up may never come). Tests
-// replace the keyboard with a scripted source (TiltScript) or deliver
-// samples themselves.
+// and a "deactivate" releases them (the key-up may never come). A tilt
+// sensor that posts "tilt" events to the stage replaces the keyboard from its
+// first reading on (input scripts of headless runs do). Tests replace both
+// with a scripted source (TiltScript) or deliver samples themselves.
 class Accelerometer {
 public:
     using Listener = std::function<void(const AccelerometerEvent&)>;
@@ -70,6 +71,9 @@ private:
     int mKeyDownToken = 0;
     int mKeyUpToken = 0;
     int mDeactivateToken = 0;
+    int mTiltToken = 0;
+    bool mHasSensor = false;
+    double mSensorTilt = 0.0;
     bool mLeft = false;
     bool mRight = false;
     double mTilt = 0.0;

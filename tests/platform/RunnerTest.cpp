@@ -12,7 +12,8 @@ TEST(RunnerOptions, ParsesEveryOption) {
     std::string error;
     auto options = RunnerOptions::parse(
         {"--headless", "--frames", "3", "--screenshot", "out.png", "--fixed-step", "--size",
-         "320x480", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a"},
+         "320x480", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a", "--input-script", "play.txt",
+         "--seed", "42"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->stage.headless);
@@ -23,12 +24,14 @@ TEST(RunnerOptions, ParsesEveryOption) {
     EXPECT_EQ(options->stage.height, 480);
     EXPECT_EQ(options->dataDir->string(), "/tmp/d");
     EXPECT_EQ(options->assetsDir->string(), "/tmp/a");
+    EXPECT_EQ(options->inputScript->string(), "play.txt");
+    EXPECT_EQ(options->seed, 42u);
 }
 
 TEST(RunnerOptions, RejectsBadInput) {
-    const std::vector<std::vector<std::string>> bad = {{"--frames"},        {"--frames", "-1"},
-                                                       {"--frames", "ten"}, {"--size", "100"},
-                                                       {"--size", "0x5"},   {"--bogus"}};
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--size", "100"}, {"--size", "0x5"},
+        {"--bogus"},  {"--seed", "-3"},   {"--seed", "1.5"},   {"--input-script"}};
     for (const auto& args : bad) {
         std::string error;
         EXPECT_FALSE(RunnerOptions::parse(args, error)) << args[0];

@@ -102,3 +102,26 @@ TEST_F(AccelerometerTest, AScriptReplacesTheKeyboardAndHoldsItsLastTilt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AccelerometerTest, TiltReadingsFromTheStageReplaceTheKeyboard) {
+    key(platform::NativeEventType::KEY_DOWN, platform::Keyboard::RIGHT);
+    run(33);
+    EXPECT_GT(lastX(), 0.0);
+    platform::NativeEvent tilt;
+    tilt.type = platform::NativeEventType::TILT;
+    tilt.tilt = -0.6;
+    mStage.post(tilt);
+    mStage.pumpEvents();
+    run(33 * 3);
+    EXPECT_EQ(lastX(), -0.6) << "the sensor's reading, held until the next one";
+    EXPECT_NEAR(samples.back().accelerationZ, -0.8, 1e-12);
+    tilt.tilt = 3.0;
+    mStage.post(tilt);
+    mStage.pumpEvents();
+    run(33);
+    EXPECT_EQ(lastX(), 1.0) << "a reading beyond full tilt is full tilt";
+}
+
+}  // namespace
