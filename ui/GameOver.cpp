@@ -158,8 +158,9 @@ GameOver::GameOver(engine::core::Engine& engine, engine::utils::AssetManager& as
 }
 
 GameOver::~GameOver() {
-    // Nothing scheduled may reach a panel that is gone.
-    if (!mDestroyed) {
+    // Nothing scheduled may reach a panel that is gone. A panel that goes
+    // with the engine's stage has nothing left to cancel.
+    if (!mDestroyed && !mEngine.disposed()) {
         mEngine.stage().removeEventListener("touch", mTouchHandler);
         removeTweens();
         mEngine.juggler().removeTweens(mButtonContainer.get());

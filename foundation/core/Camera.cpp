@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+#include <functional>
+
+#include "platform/Random.h"
 
 namespace kel::core {
 
 namespace {
 
 std::function<double()>& shakeRandom() {
-    static std::function<double()> random = [] {
-        static std::mt19937 engine{std::random_device{}()};
-        return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
-    };
+    // The runtime's generator: a seeded run shakes the same way every time.
+    static std::function<double()> random = platform::mathRandom;
     return random;
 }
 
@@ -22,10 +22,7 @@ void Camera::setShakeRandom(std::function<double()> random) {
     if (random)
         shakeRandom() = std::move(random);
     else
-        shakeRandom() = [] {
-            static std::mt19937 engine{std::random_device{}()};
-            return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
-        };
+        shakeRandom() = platform::mathRandom;
 }
 
 void Camera::easeToXY(double x, double y, double factor) {

@@ -1,18 +1,17 @@
 #include "foundation/core/SoundCollection.h"
 
-#include <random>
+#include <functional>
 
 #include "foundation/core/Maestro.h"
+#include "platform/Random.h"
 
 namespace kel::core {
 
 namespace {
 
 std::function<double()> defaultRandom() {
-    return [] {
-        static std::mt19937 engine{std::random_device{}()};
-        return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
-    };
+    // The runtime's generator: a seeded run picks the same sounds.
+    return platform::mathRandom;
 }
 
 std::function<double()>& randomSource() {

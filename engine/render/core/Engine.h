@@ -82,6 +82,9 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     void dispose();
+    // After dispose(): the juggler and the stage are on their way out, so
+    // display objects torn down with the stage must not reach for them.
+    bool disposed() const { return mDisposed; }
     void makeCurrent() { sCurrent = this; }
 
     // --- running ---

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/media/ImageFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> fields(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string field; std::getline(in, field, separator);) out.push_back(field);
+    return out;
+}
+
+// A player's first session: the title is up by frame 250, a press on the
+// playfield launches the ship and keeps the thruster on, and the ship flies
+// straight up until it meets the cave wall.
+constexpr const char* kFirstFlight =
+    "# launch and hold the thruster\n"
+    "250 down 160 300\n"
+    "600 up 160 300\n";
+
+struct GameRun {
+    int exitCode = -1;
+    std::string log;
+};
+
+// Runs the real game binary headless on a manual clock, 320 x 480 (one pixel
+// per point), with the input script and seed given.
+GameRun runGame(const fs::path& dir, const std::string& script, int frames, const std::string& seed,
+                const fs::path& shot) {
+    std::ofstream(dir / "play.txt", std::ios::binary) << script;
+    const fs::path log = dir / "log.txt";
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"" +
+                                (testsupport::binaryDir() / "delvaroon").string() +
+                                "\" --headless --fixed-step --size 320x480 --seed " + seed +
+                                " --frames " + std::to_string(frames) + " --data-dir \"" +
+                                (dir / "data").string() + "\" --input-script \"" +
+                                (dir / "play.txt").string() + "\" --screenshot \"" + shot.string() +
+                                "\" > \"" + log.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(log)};
+}
+
+// Where each line first appears in the log (npos when missing).
+std::vector<std::size_t> positions(const std::string& log, const std::vector<std::string>& lines) {
+    std::vector<std::size_t> at;
+    for (const auto& line : lines) at.push_back(log.find(line));
+    return at;
+}
+
+}  // namespace
+
+TEST(EndToEnd, FirstSessionFromAnEmptyDataFolderToTheGameOverPanel) {
+    testsupport::TempDir dir;
+    const auto shot = dir.path() / "gameover.png";
+    const GameRun run = runGame(dir.path(), kFirstFlight, 1200, "7", shot);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    // Every step, in order: loading, title, launch, flight, crash, panel.
+    const std::vector<std::string> steps = {
+        "Delvaroon.preloadLoop(): STARTING MAIN",
+        "PlayerData.load(): File not found - creating a new one",
+        "DelvaroonGame.initGame(): random seed=",
+        "DelvaroonGame.firstTouchHandler(): target=[object Stage]",
+        "DelvaroonGame.firstLaunch()",
+        "PlayerShip.changeFlightState(): Change to FLYING",
+        "PlayerShip.changeFlightState(): Change to EXPLODING",
+        "DelvaroonGame.endGame(): total playing time",
+        "PlayerData.save(): saving data",
+        "[Event] GameOver: {\"type\":\"Regular\",\"death\":\"WallCrash\"",
+        "GameOver(): Constructor",
+    };
+    const auto at = positions(run.log, steps);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_NE(at[i], std::string::npos) << "missing: " << steps[i] << "\n" << run.log;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]) << steps[i - 1] << " before " << steps[i];
+        }
+    }
+    EXPECT_EQ(run.log.find("Uncaught"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("*** ERROR"), std::string::npos) << run.log;
+
+    // The finished run counts as the first game played, at level 1.
+    const auto saved = fields(readFile(dir.path() / "data" / "playerdata.txt"), ';');
+    ASSERT_EQ(saved.size(), 8u);
+    EXPECT_EQ(saved[4], "1") << "games played";
+    EXPECT_EQ(saved[5], "1") << "highest level";
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST(EndToEnd, TheSameSeedAndScriptReplayTheSameRun) {
+    struct Outcome {
+        GameRun run;
+        platform::RgbaImage frame;
+        std::string config, playerData;
+    };
+    const auto play = [](const testsupport::TempDir& dir, const std::string& seed) {
+        Outcome out;
+        const auto shot = dir.path() / "last.png";
+        out.run = runGame(dir.path(), kFirstFlight, 1200, seed, shot);
+        EXPECT_EQ(out.run.exitCode, 0) << out.run.log;
+        if (auto image = platform::readImageFile(shot)) out.frame = *image;
+        out.config = readFile(dir.path() / "data" / "config.txt");
+        out.playerData = readFile(dir.path() / "data" / "playerdata.txt");
+        return out;
+    };
+    const auto worldSeed = [](const std::string& log) {
+        const std::string key = "random seed=";
+        const auto at = log.find(key);
+        return at == std::string::npos ? std::string()
+                                       : fields(log.substr(at + key.size()), '\n')[0];
+    };
+    testsupport::TempDir first, second, other;
+    const Outcome a = play(first, "7");
+    const Outcome b = play(second, "7");
+    ASSERT_FALSE(a.frame.pixels.empty());
+    EXPECT_EQ(a.frame.width, b.frame.width);
+    const auto hash = [](const platform::RgbaImage& image) {
+        return std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(image.pixels.data()), image.pixels.size()));
+    };
+    EXPECT_EQ(hash(a.frame), hash(b.frame)) << "the last frames differ";
+    EXPECT_EQ(a.playerData, b.playerData);
+    EXPECT_EQ(a.config, b.config);
+    EXPECT_EQ(worldSeed(a.run.log), worldSeed(b.run.log));
+    EXPECT_NE(worldSeed(a.run.log), "");
+
+    // Another seed is another cave.
+    const Outcome c = play(other, "8");
+    EXPECT_NE(worldSeed(c.run.log), worldSeed(a.run.log));
+}
