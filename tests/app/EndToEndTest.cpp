@@ -145,3 +145,38 @@ TEST(EndToEnd, TheSameSeedAndScriptReplayTheSameRun) {
     const Outcome c = play(other, "8");
     EXPECT_NE(worldSeed(c.run.log), worldSeed(a.run.log));
 }
+
+TEST(EndToEnd, LosingFocusInFlightPausesUntilATouchResumes) {
+    testsupport::TempDir dir;
+    const GameRun run = runGame(dir.path(),
+                                "250 down 160 300\n"
+                                "290 up 160 300\n"
+                                "300 deactivate\n"
+                                "310 activate\n"
+                                "# the pause panel: touch to resume\n"
+                                "330 down 160 200\n"
+                                "332 up 160 200\n"
+                                "340 down 160 300\n"
+                                "500 up 160 300\n",
+                                560, "7", dir.path() / "resumed.png");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const std::vector<std::string> steps = {
+        "DelvaroonGame.firstLaunch()",
+        "PlayerShip.changeFlightState(): Change to LIFTOFF",
+        "DelvaroonGame.pauseGame(): removing game juggler",
+        "DelvaroonGame.continueHandler()",
+        "DelvaroonGame.unpauseGame(): adding game juggler",
+        "PlayerShip.changeFlightState(): Change to FLYING",
+    };
+    const auto launch = run.log.find(steps[0]);
+    ASSERT_NE(launch, std::string::npos) << run.log;
+    std::size_t previous = launch;
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        const auto at = run.log.find(steps[i], previous);
+        ASSERT_NE(at, std::string::npos) << "missing after the launch: " << steps[i] << "\n"
+                                         << run.log;
+        previous = at;
+    }
+    EXPECT_EQ(run.log.find("DelvaroonGame.endGame()"), std::string::npos)
+        << "the run goes on after the pause";
+}
