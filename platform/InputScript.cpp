@@ -130,14 +130,22 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
                 return fail("\"tilt\" needs a number from -1 to 1, not \"" + words[2] + "\"");
             event.type = NativeEventType::TILT;
             script.mEntries.push_back(entry);
+        } else if (action == "text") {
+            // The rest of the line as typed; spaces between words are kept as one.
+            if (arguments == 0) return fail("\"text\" takes the characters typed");
+            for (std::size_t i = 2; i < words.size(); ++i)
+                event.text += (i > 2 ? " " : "") + words[i];
+            event.type = NativeEventType::TEXT_INPUT;
+            script.mEntries.push_back(entry);
         } else if (action == "activate" || action == "deactivate") {
             if (!expect(0, "nothing")) return std::nullopt;
             event.type =
                 action == "activate" ? NativeEventType::ACTIVATE : NativeEventType::DEACTIVATE;
             script.mEntries.push_back(entry);
         } else {
-            return fail("unknown input \"" + action +
-                        "\" (down, move, up, key, keydown, keyup, tilt, activate, deactivate)");
+            return fail(
+                "unknown input \"" + action +
+                "\" (down, move, up, key, keydown, keyup, text, tilt, activate, deactivate)");
         }
     }
     // A tap's release may land after a later line of the same frame.

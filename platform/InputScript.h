@@ -20,6 +20,7 @@ namespace platform {
 //     200 key space        key pressed on this frame and released on the next
 //     200 keydown left     key held ...
 //     260 keyup left       ... and released; keys by name or by key code
+//     210 text Ann Lee     characters typed (words joined by one space)
 //     300 tilt -0.5        the tilt sensor reads a sideways tilt of -1..1
 //     400 deactivate       the application loses focus (activate: regains it)
 //

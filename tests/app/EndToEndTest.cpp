@@ -57,22 +57,38 @@ GameRun runGame(const fs::path& dir, const std::string& script, int frames, cons
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(log)};
 }
 
-// Where each line first appears in the log (npos when missing).
-std::vector<std::size_t> positions(const std::string& log, const std::vector<std::string>& lines) {
-    std::vector<std::size_t> at;
-    for (const auto& line : lines) at.push_back(log.find(line));
-    return at;
-}
-
 }  // namespace
 
-TEST(EndToEnd, FirstSessionFromAnEmptyDataFolderToTheGameOverPanel) {
+// ... then, on the game-over panel, clears the offered name, types one and
+// confirms it, goes to the menu and plays again.
+constexpr const char* kAfterTheCrash =
+    "1480 key backspace\n"
+    "1482 key backspace\n"
+    "1484 key backspace\n"
+    "1486 key backspace\n"
+    "1488 key backspace\n"
+    "1490 key backspace\n"
+    "1500 text Zed\n"
+    "# DONE of the name prompt, then MENU of the panel\n"
+    "1510 down 210 181\n"
+    "1512 up 210 181\n"
+    "1540 down 87 416\n"
+    "1542 up 87 416\n"
+    "# PLAY of the menu, then a second launch\n"
+    "1570 down 160 146\n"
+    "1572 up 160 146\n"
+    "1640 down 160 300\n"
+    "1660 up 160 300\n";
+
+TEST(EndToEnd, FirstSessionFromAnEmptyDataFolderToTheMenuAndBack) {
     testsupport::TempDir dir;
-    const auto shot = dir.path() / "gameover.png";
-    const GameRun run = runGame(dir.path(), kFirstFlight, 1200, "7", shot);
+    const auto shot = dir.path() / "second-launch.png";
+    const GameRun run =
+        runGame(dir.path(), std::string(kFirstFlight) + kAfterTheCrash, 1700, "7", shot);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
-    // Every step, in order: loading, title, launch, flight, crash, panel.
+    // Every step, in order: loading, title, launch, flight, crash, panel,
+    // name, menu, a fresh cave and its launch.
     const std::vector<std::string> steps = {
         "Delvaroon.preloadLoop(): STARTING MAIN",
         "PlayerData.load(): File not found - creating a new one",
@@ -85,22 +101,32 @@ TEST(EndToEnd, FirstSessionFromAnEmptyDataFolderToTheGameOverPanel) {
         "PlayerData.save(): saving data",
         "[Event] GameOver: {\"type\":\"Regular\",\"death\":\"WallCrash\"",
         "GameOver(): Constructor",
+        "GameOver.nameInputDoneHandler(): data=Zed",
+        "GameOver.postScore(): score=",
+        "  -> Menu",
+        "Main.mainMenuPlayHandler(): sameGame=false",
+        "DelvaroonGame.initGame(): random seed=",
+        "DelvaroonGame.firstTouchHandler(): target=[object Stage]",
+        "PlayerShip.changeFlightState(): Change to LIFTOFF",
     };
-    const auto at = positions(run.log, steps);
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        ASSERT_NE(at[i], std::string::npos) << "missing: " << steps[i] << "\n" << run.log;
-        if (i > 0) {
-            EXPECT_LT(at[i - 1], at[i]) << steps[i - 1] << " before " << steps[i];
-        }
+    std::size_t previous = 0;
+    for (const auto& step : steps) {
+        const auto at = run.log.find(step, previous);
+        ASSERT_NE(at, std::string::npos) << "missing after what came before: " << step << "\n"
+                                         << run.log;
+        previous = at + 1;
     }
     EXPECT_EQ(run.log.find("Uncaught"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("*** ERROR"), std::string::npos) << run.log;
 
-    // The finished run counts as the first game played, at level 1.
+    // The finished run counts as the first game played, at level 1, under
+    // the name typed; its score is in the local table.
     const auto saved = fields(readFile(dir.path() / "data" / "playerdata.txt"), ';');
     ASSERT_EQ(saved.size(), 8u);
+    EXPECT_EQ(saved[0], "Zed");
     EXPECT_EQ(saved[4], "1") << "games played";
     EXPECT_EQ(saved[5], "1") << "highest level";
+    EXPECT_NE(readFile(dir.path() / "data" / "highscores.txt").find("Zed"), std::string::npos);
     EXPECT_TRUE(fs::exists(shot));
 }
 

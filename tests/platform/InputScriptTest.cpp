@@ -36,6 +36,7 @@ TEST(InputScript, ReadsEveryKindOfInput) {
         "9 keyup A\n"
         "9 keydown 112\n"
         "10 tilt -0.25\n"
+        "11 text Ann  Lee\n"
         "12 deactivate\n"
         "  14   activate\n");
     struct Expected {
@@ -56,6 +57,7 @@ TEST(InputScript, ReadsEveryKindOfInput) {
         {9, Type::KEY_UP, 0, 0, false, 'A', 'a'},
         {9, Type::KEY_DOWN, 0, 0, false, platform::Keyboard::F1, 0},
         {10, Type::TILT, 0, 0, false, 0, 0},
+        {11, Type::TEXT_INPUT, 0, 0, false, 0, 0},
         {12, Type::DEACTIVATE, 0, 0, false, 0, 0},
         {14, Type::ACTIVATE, 0, 0, false, 0, 0},
     };
@@ -74,6 +76,7 @@ TEST(InputScript, ReadsEveryKindOfInput) {
         EXPECT_EQ(e.event.charCode, want.charCode);
     }
     EXPECT_EQ(entries[9].event.tilt, -0.25);
+    EXPECT_EQ(entries[10].event.text, "Ann Lee");
 }
 
 TEST(InputScript, NamesTheBadLineAndWhatIsWrong) {
@@ -92,6 +95,7 @@ TEST(InputScript, NamesTheBadLineAndWhatIsWrong) {
         {"1 keydown -5", "line 1: unknown key \"-5\""},
         {"1 tilt 2", "line 1: \"tilt\" needs a number from -1 to 1"},
         {"1 tilt nan", "line 1: \"tilt\" needs a number from -1 to 1"},
+        {"1 text", "line 1: \"text\" takes the characters typed"},
         {"1 deactivate now", "line 1: \"deactivate\" takes nothing"},
     };
     for (const auto& [text, message] : cases) {
