@@ -206,3 +206,39 @@ TEST(EndToEnd, LosingFocusInFlightPausesUntilATouchResumes) {
     EXPECT_EQ(run.log.find("DelvaroonGame.endGame()"), std::string::npos)
         << "the run goes on after the pause";
 }
+
+TEST(EndToEnd, AKillDuringPlayKeepsTheLastFinishedRunsProgress) {
+    testsupport::TempDir dir;
+    const auto shot = dir.path() / "shot.png";
+    const GameRun finished =
+        runGame(dir.path(), std::string(kFirstFlight) + kAfterTheCrash, 1560, "7", shot);
+    ASSERT_EQ(finished.exitCode, 0) << finished.log;
+    const std::string progress = readFile(dir.path() / "data" / "playerdata.txt");
+    ASSERT_EQ(fields(progress, ';').at(0), "Zed");
+
+    // The next run is killed outright while the ship is in the air.
+    std::ofstream(dir.path() / "play.txt", std::ios::binary) << kFirstFlight;
+    const fs::path log = dir.path() / "killed.txt";
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"" +
+        (testsupport::binaryDir() / "delvaroon").string() +
+        "\" --headless --fixed-step --size 320x480 --seed 9 --frames 100000 --data-dir \"" +
+        (dir.path() / "data").string() + "\" --input-script \"" +
+        (dir.path() / "play.txt").string() + "\" > \"" + log.string() +
+        "\" 2>&1 & pid=$!; for i in $(seq 600); do grep -q 'Change to FLYING' \"" + log.string() +
+        "\" && break; sleep 0.02; done; kill -9 $pid; wait $pid";
+    std::system(command.c_str());
+    const std::string killed = readFile(log);
+    ASSERT_NE(killed.find("Change to FLYING"), std::string::npos) << killed;
+    ASSERT_EQ(killed.find("DelvaroonGame.endGame()"), std::string::npos)
+        << "the run was to be killed in flight";
+    EXPECT_EQ(readFile(dir.path() / "data" / "playerdata.txt"), progress);
+
+    // A restart reads the progress of the last finished run.
+    const GameRun restarted = runGame(dir.path(), "", 150, "11", shot);
+    ASSERT_EQ(restarted.exitCode, 0) << restarted.log;
+    EXPECT_NE(restarted.log.find("    playerName=Zed"), std::string::npos) << restarted.log;
+    EXPECT_NE(restarted.log.find("    gamesPlayed=1"), std::string::npos) << restarted.log;
+    EXPECT_EQ(restarted.log.find("unreadable progress file"), std::string::npos);
+    EXPECT_EQ(readFile(dir.path() / "data" / "playerdata.txt"), progress);
+}
