@@ -81,9 +81,15 @@ function(delv_test name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} delv_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} delv_testsupport delv_keeploaded GTest::gtest GTest::gmock)
   delv_warnings(${name})
+  # Sanitizers slow the longest tests (a whole world flown through) several
+  # times over: they get more time there, not less checking.
+  set(timeout 120)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    set(timeout 600)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT ${timeout})
 endfunction()

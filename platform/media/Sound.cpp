@@ -9,6 +9,18 @@
 
 namespace platform {
 
+namespace {
+
+// SDL_mixer does not close the stream on every failure path when asked to (a
+// file of an unknown format leaves it open), so the stream is closed here.
+Mix_Chunk* loadChunk(SDL_RWops* stream) {
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    if (stream) SDL_RWclose(stream);
+    return chunk;
+}
+
+}  // namespace
+
 Sound::Sound() = default;
 
 Sound::~Sound() {
@@ -25,13 +37,13 @@ double Sound::bytesTotal() const {
 
 bool Sound::decode(const std::string& path) {
     mUrl = path;
-    return canDecode() && accept(Mix_LoadWAV(path.c_str()));
+    return canDecode() && accept(loadChunk(SDL_RWFromFile(path.c_str(), "rb")));
 }
 
 bool Sound::loadCompressedDataFromByteArray(const std::vector<uint8_t>& bytes) {
     if (!canDecode()) return false;
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    return accept(stream ? Mix_LoadWAV_RW(stream, 1) : nullptr);
+    return accept(stream ? loadChunk(stream) : nullptr);
 }
 
 bool Sound::canDecode() {

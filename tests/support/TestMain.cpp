@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// Mesa's GL driver leaks a few bytes at exit that are not ours to fix.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
 // Every test runs headless, whoever starts the executable (ctest, a debugger,
 // a shell without these variables): the offscreen video driver and the dummy
 // audio driver, unless the caller chose others.
