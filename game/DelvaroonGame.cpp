@@ -41,7 +41,6 @@
 #include "game/world/EntityManager.h"
 #include "game/world/EntityType.h"
 #include "game/world/RelicsManager.h"
-#include "game/world/TileQuery.h"
 #include "game/world/WorldMap.h"
 #include "game/world/entities/Collectible.h"
 #include "game/world/entities/EntityFactory.h"
@@ -63,23 +62,6 @@
 #include "ui/components/PauseMenu.h"
 
 namespace delvaroon {
-
-// The world map as the ship's tile collisions see it.
-class WorldTileQuery : public TileQuery {
-public:
-    explicit WorldTileQuery(WorldMap& world) : mWorld(world) {}
-    double tilesize() const override { return mWorld.tilesize(); }
-    double inverseTilesize() const override { return mWorld.inverseTilesize(); }
-    uint32_t tileTypeAtPosition(int32_t tileX, int32_t tileY) const override {
-        return mWorld.tileTypeAtPosition(tileX, tileY);
-    }
-    const kel::tilemap::TileData& tileDataAtPosition(int32_t tileX, int32_t tileY) const override {
-        return mWorld.tileDataAtPosition(tileX, tileY);
-    }
-
-private:
-    WorldMap& mWorld;
-};
 
 namespace {
 
@@ -154,7 +136,6 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
         throw platform::Error("DelvaroonGame(): the tile set and the maps are not registered");
     mWorldMap = std::make_shared<WorldMap>(*this, mapCollection, tileset->tilesize(), stageWidth,
                                            stageHeight);
-    mTileQuery = std::make_unique<WorldTileQuery>(*mWorldMap);
 
     mPlayerShip = std::make_shared<PlayerShip>(*this);
     mPlayerShip->setListener(this);
@@ -290,7 +271,6 @@ DelvaroonGame::~DelvaroonGame() {
     mPlayerShip.reset();
     mEntityManager.reset();
     mWorldMap.reset();
-    mTileQuery.reset();
     mRelicsManager.reset();
     if (sInstance == this) sInstance = nullptr;
 }
@@ -847,7 +827,7 @@ void DelvaroonGame::mainLoop(double passedTime) {
     } else
         mPlayerShip->thrustOff();
     mPlayerShip->update(deltaTime);
-    mPlayerShip->mapCollision(*mTileQuery);
+    mPlayerShip->mapCollision(*mWorldMap);
     checkEntityCollisions();
 
     mCamera.update(deltaTime);

@@ -64,7 +64,6 @@ class Tutorial;
 class WorldMap;
 class EntityManager;
 class RelicsManager;
-class WorldTileQuery;
 
 // The game session: made once by the root and reused for every run. It owns
 // the world, the entity pool, the relic table, the ship, the camera, the
@@ -282,7 +281,6 @@ private:
     std::shared_ptr<engine::display::Image> mBackgroundImage;
     std::shared_ptr<PlayerShip> mPlayerShip;
     std::shared_ptr<WorldMap> mWorldMap;
-    std::unique_ptr<WorldTileQuery> mTileQuery;
     std::shared_ptr<engine::extensions::EmitterParticleSystem> mDebrisPS;
     std::shared_ptr<engine::display::MovieClip> mSmokeMovie;
     std::shared_ptr<ui::components::PauseMenu> mPauseMenu;

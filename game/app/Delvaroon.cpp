@@ -1,7 +1,6 @@
 #include "game/app/Delvaroon.h"
 
 #include <cmath>
-#include <sstream>
 
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/textures/RenderTexture.h"
@@ -19,6 +18,7 @@
 #include "platform/Capabilities.h"
 #include "platform/Files.h"
 #include "platform/NativeStage.h"
+#include "platform/Text.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/display/BitmapData.h"
@@ -95,14 +95,10 @@ const SoundFile MUSIC[] = {
 };
 
 std::string rectText(const engine::geom::Rectangle& r) {
-    std::ostringstream out;
-    out << "(x=" << r.x << ", y=" << r.y << ", w=" << r.width << ", h=" << r.height << ")";
-    return out.str();
+    using platform::numberToText;
+    return "(x=" + numberToText(r.x) + ", y=" + numberToText(r.y) + ", w=" + numberToText(r.width) +
+           ", h=" + numberToText(r.height) + ")";
 }
-
-// Frees the runtime's hint of an imminent collection: there is no
-// collector here, so the hints have nothing to do.
-void collectGarbage() {}
 
 }  // namespace
 
@@ -272,10 +268,8 @@ void Delvaroon::loadAssets() {
     sAssets->loadQueue([this, alive](double ratio) {
         if (alive.expired()) return;
         if (mProgressBar) mProgressBar->ratio(ratio);
-        if (ratio == 1.0) {
-            collectGarbage();
-            assetsLoaded();
-        }
+        // (No garbage collector here: the runtime's collection hints are left out.)
+        if (ratio == 1.0) assetsLoaded();
     });
 }
 
@@ -311,7 +305,6 @@ void Delvaroon::preloadLoop() {
         return;
     }
 
-    collectGarbage();
     platform::trace("Delvaroon.preloadLoop(): STARTING MAIN");
     auto root = std::dynamic_pointer_cast<Main>(mEngine->root());
     root->start();

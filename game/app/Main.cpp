@@ -35,6 +35,7 @@
 #include "platform/Files.h"
 #include "platform/NativeApplication.h"
 #include "platform/NativeStage.h"
+#include "platform/Text.h"
 #include "platform/Trace.h"
 #include "platform/UncaughtErrors.h"
 #include "platform/display/BitmapData.h"
@@ -52,16 +53,6 @@
 
 namespace delvaroon {
 
-namespace {
-
-std::string numberText(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-}  // namespace
-
 Main::Main() = default;
 
 Main::~Main() {
@@ -74,8 +65,8 @@ Main::~Main() {
 void Main::start() {
     auto* engine = engine::core::Engine::current();
     auto& assets = *Delvaroon::assets();
-    platform::trace(
-        "\nMain.start(): contentScaleFactor = " + numberText(engine->contentScaleFactor()) + "\n");
+    platform::trace("\nMain.start(): contentScaleFactor = " +
+                    platform::numberToText(engine->contentScaleFactor()) + "\n");
 
     stage()->addEventListener("resize", platform::Function([this](engine::events::Event* event) {
                                   auto* resize = dynamic_cast<engine::events::ResizeEvent*>(event);
