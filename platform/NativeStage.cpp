@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "platform/Capabilities.h"
 #include "platform/NativeApplication.h"
@@ -291,8 +293,28 @@ void NativeStage::present() {
         mCapture = readPixels();
         mCaptureRequested = false;
     }
+    if (mFrameHashing) hashFrame();
     SDL_GL_SwapWindow(mWindow);
     ++mPresentCount;
+}
+
+void NativeStage::hashFrame() {
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(mWindow, &width, &height);
+    mHashPixels.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, mHashPixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    // The standard library's byte hash (64 bits here) runs at memory speed
+    // even in a debug build; the size is folded in.
+    const std::string_view bytes(reinterpret_cast<const char*>(mHashPixels.data()),
+                                 mHashPixels.size());
+    const uint64_t hash = std::hash<std::string_view>{}(bytes) ^
+                          (static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(height));
+    mFrameHash = hash;
 }
 
 RgbaImage NativeStage::readPixels() const {

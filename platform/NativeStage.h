@@ -127,6 +127,11 @@ public:
     void requestCapture() { mCaptureRequested = true; }
     bool hasCapture() const { return !mCapture.pixels.empty(); }
     const RgbaImage& capture() const { return mCapture; }
+    // While on, every present() reads the frame back and hashes its pixels
+    // (replays compare runs frame by frame); off by default.
+    void setFrameHashing(bool on) { mFrameHashing = on; }
+    // The hash of the last frame presented while hashing was on (0: none).
+    uint64_t frameHash() const { return mFrameHash; }
 
     // Reads the currently bound framebuffer (rows top to bottom).
     RgbaImage readPixels() const;
@@ -148,6 +153,7 @@ private:
     };
 
     void translate(const SDL_Event& event);
+    void hashFrame();
 
     SDL_Window* mWindow = nullptr;
     void* mContext = nullptr;
@@ -161,6 +167,9 @@ private:
     bool mCaptureRequested = false;
     uint64_t mPresentCount = 0;
     RgbaImage mCapture;
+    bool mFrameHashing = false;
+    uint64_t mFrameHash = 0;
+    std::vector<uint8_t> mHashPixels;
     std::vector<Entry> mListeners;
     int mNextToken = 1;
     std::deque<NativeEvent> mQueue;

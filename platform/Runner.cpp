@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Clock.h"
@@ -38,6 +39,7 @@ std::string RunnerOptions::usage() {
            "  --assets-dir DIR    the installation directory holding assets/\n"
            "  --input-script FILE play the input written in FILE (see the README)\n"
            "  --seed N            seed the random numbers (with --fixed-step: a replayable run)\n"
+           "  --frame-hashes FILE write each frame's number and pixel hash to FILE\n"
            "  --help              this text\n";
 }
 
@@ -97,6 +99,9 @@ std::optional<RunnerOptions> RunnerOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.seed = seed;
+        } else if (arg == "--frame-hashes") {
+            if (!value(v)) return std::nullopt;
+            options.frameHashes = v;
         } else if (arg == "--assets-dir") {
             if (!value(v)) return std::nullopt;
             options.assetsDir = v;
@@ -124,12 +129,20 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
             return 2;
         }
     }
+    if (!mOptions.frameHashes.empty()) {
+        mFrameHashes.open(mOptions.frameHashes, std::ios::binary | std::ios::trunc);
+        if (!mFrameHashes) {
+            trace("Runner: cannot write " + mOptions.frameHashes.string());
+            return 2;
+        }
+    }
     if (mOptions.seed) seedMathRandom(*mOptions.seed);
     if (mOptions.dataDir) Files::setStorageDirectory(*mOptions.dataDir);
     if (mOptions.assetsDir) Files::setApplicationDirectory(*mOptions.assetsDir);
     if (mOptions.fixedStep) Clock::setManual(true);
 
     if (!mStage.open(mOptions.stage)) return 1;
+    mStage.setFrameHashing(mFrameHashes.is_open());
     if (start) start(mStage);
 
     int frameCount = 0;
@@ -157,6 +170,7 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
     if (!mOptions.screenshot.empty() && !mStage.hasCapture() && mStage.isOpen())
         frame(frameCount, true);
 
+    if (mFrameHashes.is_open()) mFrameHashes.close();
     int code = mStage.exitCode();
     if (!mOptions.screenshot.empty()) {
         if (!mStage.hasCapture()) {
@@ -198,6 +212,12 @@ void Runner::frame(int frameNumber, bool last) {
     if (!mStage.presentedSince(mark)) {
         mStage.clearToColor();
         mStage.present();
+    }
+    if (mFrameHashes.is_open()) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%d %016llx\n", frameNumber,
+                      static_cast<unsigned long long>(mStage.frameHash()));
+        mFrameHashes << line;
     }
 }
 

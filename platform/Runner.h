@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct RunnerOptions {
     std::optional<std::filesystem::path> assetsDir;
     std::optional<std::filesystem::path> inputScript;  // see InputScript
     std::optional<uint64_t> seed;                      // seeds the process's random numbers
+    std::filesystem::path frameHashes;  // one line per frame: its number and its pixels' hash
     bool help = false;
 
     // Parses argv; on a bad option answers nullopt and fills `error`.
@@ -52,6 +54,7 @@ private:
     RunnerOptions mOptions;
     NativeStage mStage;
     std::optional<InputScript> mInputScript;
+    std::ofstream mFrameHashes;
 };
 
 }  // namespace platform

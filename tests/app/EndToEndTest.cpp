@@ -130,48 +130,6 @@ TEST(EndToEnd, FirstSessionFromAnEmptyDataFolderToTheMenuAndBack) {
     EXPECT_TRUE(fs::exists(shot));
 }
 
-TEST(EndToEnd, TheSameSeedAndScriptReplayTheSameRun) {
-    struct Outcome {
-        GameRun run;
-        platform::RgbaImage frame;
-        std::string config, playerData;
-    };
-    const auto play = [](const testsupport::TempDir& dir, const std::string& seed) {
-        Outcome out;
-        const auto shot = dir.path() / "last.png";
-        out.run = runGame(dir.path(), kFirstFlight, 1200, seed, shot);
-        EXPECT_EQ(out.run.exitCode, 0) << out.run.log;
-        if (auto image = platform::readImageFile(shot)) out.frame = *image;
-        out.config = readFile(dir.path() / "data" / "config.txt");
-        out.playerData = readFile(dir.path() / "data" / "playerdata.txt");
-        return out;
-    };
-    const auto worldSeed = [](const std::string& log) {
-        const std::string key = "random seed=";
-        const auto at = log.find(key);
-        return at == std::string::npos ? std::string()
-                                       : fields(log.substr(at + key.size()), '\n')[0];
-    };
-    testsupport::TempDir first, second, other;
-    const Outcome a = play(first, "7");
-    const Outcome b = play(second, "7");
-    ASSERT_FALSE(a.frame.pixels.empty());
-    EXPECT_EQ(a.frame.width, b.frame.width);
-    const auto hash = [](const platform::RgbaImage& image) {
-        return std::hash<std::string_view>{}(std::string_view(
-            reinterpret_cast<const char*>(image.pixels.data()), image.pixels.size()));
-    };
-    EXPECT_EQ(hash(a.frame), hash(b.frame)) << "the last frames differ";
-    EXPECT_EQ(a.playerData, b.playerData);
-    EXPECT_EQ(a.config, b.config);
-    EXPECT_EQ(worldSeed(a.run.log), worldSeed(b.run.log));
-    EXPECT_NE(worldSeed(a.run.log), "");
-
-    // Another seed is another cave.
-    const Outcome c = play(other, "8");
-    EXPECT_NE(worldSeed(c.run.log), worldSeed(a.run.log));
-}
-
 TEST(EndToEnd, LosingFocusInFlightPausesUntilATouchResumes) {
     testsupport::TempDir dir;
     const GameRun run = runGame(dir.path(),

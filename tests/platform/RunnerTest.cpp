@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 #include "tests/support/TestSupport.h"
@@ -13,7 +15,7 @@ TEST(RunnerOptions, ParsesEveryOption) {
     auto options = RunnerOptions::parse(
         {"--headless", "--frames", "3", "--screenshot", "out.png", "--fixed-step", "--size",
          "320x480", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a", "--input-script", "play.txt",
-         "--seed", "42"},
+         "--seed", "42", "--frame-hashes", "hashes.txt"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->stage.headless);
@@ -26,12 +28,14 @@ TEST(RunnerOptions, ParsesEveryOption) {
     EXPECT_EQ(options->assetsDir->string(), "/tmp/a");
     EXPECT_EQ(options->inputScript->string(), "play.txt");
     EXPECT_EQ(options->seed, 42u);
+    EXPECT_EQ(options->frameHashes, "hashes.txt");
 }
 
 TEST(RunnerOptions, RejectsBadInput) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--size", "100"}, {"--size", "0x5"},
-        {"--bogus"},  {"--seed", "-3"},   {"--seed", "1.5"},   {"--input-script"}};
+        {"--frames"},       {"--frames", "-1"}, {"--frames", "ten"}, {"--size", "100"},
+        {"--size", "0x5"},  {"--bogus"},        {"--seed", "-3"},    {"--seed", "1.5"},
+        {"--input-script"}, {"--frame-hashes"}};
     for (const auto& args : bad) {
         std::string error;
         EXPECT_FALSE(RunnerOptions::parse(args, error)) << args[0];
@@ -67,4 +71,45 @@ TEST(Runner, HeadlessRunStopsAfterFramesAndWritesScreenshot) {
     ASSERT_TRUE(runner.stage().hasCapture());
     EXPECT_EQ(runner.stage().capture().argbAt(5, 5), 0xFF336699u);
     EXPECT_TRUE(std::filesystem::exists(options.screenshot));
+}
+
+// Each frame's line carries its number and the hash of what it showed: the
+// same picture hashes alike, another colour or a changed pixel differently.
+TEST(Runner, FrameHashesGiveOneLinePerFrame) {
+    testsupport::TempDir dir;
+    const auto hashes = [&](uint32_t firstColor, uint32_t laterColor, const std::string& name) {
+        RunnerOptions options;
+        options.stage.headless = true;
+        options.stage.width = 33;
+        options.stage.height = 24;
+        options.frames = 3;
+        options.fixedStep = true;
+        options.frameHashes = dir.path() / name;
+        platform::Runner runner(options);
+        int frame = 0;
+        EXPECT_EQ(runner.run([&](platform::NativeStage& stage) {
+            stage.setColor(firstColor);
+            stage.addEventListener(platform::NativeEventType::ENTER_FRAME,
+                                   [&, &s = stage](const platform::NativeEvent&) {
+                                       if (frame++ == 1) s.setColor(laterColor);
+                                   });
+        }),
+                  0);
+        platform::Clock::setManual(false);
+        std::ifstream in(options.frameHashes);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto a = hashes(0x336699, 0x336699, "a.txt");
+    ASSERT_EQ(a.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(a[i].substr(0, 2), std::to_string(i) + " ");
+        EXPECT_EQ(a[i].size(), 2u + 16u) << a[i];
+    }
+    EXPECT_EQ(a[0].substr(2), a[2].substr(2));
+    const auto b = hashes(0x336699, 0x336698, "b.txt");
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[0], a[0]);
+    EXPECT_NE(b[2].substr(2), a[2].substr(2)) << "one bit of blue differs";
 }
