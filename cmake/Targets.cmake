@@ -74,7 +74,7 @@ endfunction()
 # One GoogleTest executable per library; every test runs headless (the shared
 # test main sets the offscreen video and dummy audio drivers).
 function(delv_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DIRS;EXCLUDE;DEPS;LABELS" ${ARGN})
   delv_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
   if(NOT sources)
     return()
@@ -86,10 +86,18 @@ function(delv_test name)
   # Sanitizers slow the longest tests (a whole world flown through) several
   # times over: they get more time there, not less checking.
   set(timeout 120)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
-    set(timeout 600)
+    math(EXPR timeout "${timeout} * 5")
+  endif()
+  # Labelled tests (LABELS) can be chosen or left out with ctest -L / -LE.
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${timeout})
+    PROPERTIES TIMEOUT ${timeout} ${labels})
 endfunction()
