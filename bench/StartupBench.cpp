@@ -1,7 +1,9 @@
 // Start-up of the real game binary, headless: the time from launch until the
 // title view's first frame (the root has started and one more frame ran),
-// and the process's peak memory at that moment. Run from the build tree, as
-// `bench/StartupBench`; the game binary sits in the build tree's root.
+// and the process's peak memory at that moment. "frame_budgets" is the
+// start-up time in frames of 16.7 ms (60 frames a second). Run from the build
+// tree, as `bench/StartupBench`; the game binary sits in the build tree's
+// root.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -35,7 +37,8 @@ void BM_StartupToTitle(benchmark::State& state) {
     const auto binary = gameBinary();
     const auto data = std::filesystem::temp_directory_path() / "delv-startup-bench";
     std::filesystem::remove_all(data);
-    double peakMb = 0;
+    double peakMb = 0, seconds = 0;
+    int runs = 0;
     for (auto _ : state) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
@@ -79,8 +82,12 @@ void BM_StartupToTitle(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        seconds += std::chrono::duration<double>(elapsed).count();
+        ++runs;
     }
     state.counters["peak_MB"] = peakMb;
+    // Start-up against the frame budget: how many 16.7 ms frames it lasts.
+    if (runs > 0) state.counters["frame_budgets"] = seconds / runs / (1.0 / 60.0);
     std::filesystem::remove_all(data);
 }
 
