@@ -37,7 +37,7 @@ struct Place {
 constexpr Place kPlayfield{160, 300};    // launch, then the thruster while held
 constexpr Place kTopOfStage{160, 40};    // skips the panel's count-up
 constexpr Place kResume{160, 200};       // the pause panel: touch to resume
-constexpr Place kNameDone{210, 181};     // DONE of the name prompt
+constexpr Place kNameDone{210, 181};     // DONE of the name dialog
 constexpr Place kBottomLeft{87, 416};    // MENU of the panel, BACK of the menu screens
 constexpr Place kBottomRight{233, 416};  // PLAY of the panel, ABOUT of the options
 constexpr Place kMenuPlay{160, 146};
@@ -46,11 +46,13 @@ constexpr Place kMenuUpgrades{160, 302};
 constexpr Place kMenuOptions{87, 373};
 constexpr Place kMenuCollection{233, 373};
 constexpr Place kAboutClose{160, 418};
+constexpr Place kChangeName{160, 342};  // CHANGE PLAYER NAME of the options
 
 struct Script {
     std::string text;
     std::vector<int> roundStarts;  // the frame of each scripted launch
     int playAgain = 0, pauses = 0, menuTours = 0;
+    std::string lastName = "Soak";  // the name the player has at the end
 };
 
 // Every round is given far more time than a crash takes, whatever the cave:
@@ -86,15 +88,23 @@ Script soakScript() {
             ++s.playAgain;
             c += 1000;
         } else if (round % 6 == 3) {
+            // The menu screens in turn; on the options screen the player
+            // renames themself.
             tap(c + 960, kBottomLeft);
             int f = c + 1000;
             for (Place p : {kMenuHighscores, kBottomLeft, kMenuUpgrades, kBottomLeft, kMenuOptions,
-                            kBottomRight, kAboutClose, kBottomLeft, kMenuCollection, kBottomLeft,
-                            kMenuPlay}) {
+                            kChangeName}) {
                 tap(f, p);
                 f += 60;
             }
-            ++s.menuTours;
+            s.lastName = "Tour" + std::to_string(++s.menuTours);
+            for (int i = 0; i < 8; ++i) out << f - 40 + 2 * i << " key backspace\n";
+            out << f - 20 << " text " << s.lastName << '\n';
+            for (Place p : {kNameDone, kBottomRight, kAboutClose, kBottomLeft, kMenuCollection,
+                            kBottomLeft, kMenuPlay}) {
+                tap(f, p);
+                f += 60;
+            }
             c = f + 60;
         } else {
             tap(c + 960, kBottomLeft);
@@ -194,6 +204,12 @@ TEST(Soak, TenMinutesOfPlayKeepMemoryFlatAndTheLogClean) {
                                 "Missing character", "is missing"})
             EXPECT_EQ(line.find(bad), std::string::npos) << line;
     }
+
+    // The menu tours happened: the name given on the last one was saved.
+    std::ifstream progress(data / "playerdata.txt");
+    std::string name;
+    std::getline(progress, name, ';');
+    EXPECT_EQ(name, script.lastName);
 
     // Memory after the first minute: the sample of the first round scripted
     // to begin after it, against every later one.
