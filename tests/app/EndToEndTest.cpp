@@ -454,3 +454,155 @@ TEST(EndToEnd, AKillDuringPlayKeepsTheLastFinishedRunsProgress) {
     EXPECT_EQ(restarted.log.find("unreadable progress file"), std::string::npos);
     EXPECT_EQ(readFile(dir.path() / "data" / "playerdata.txt"), progress);
 }
+
+namespace {
+
+// A cave that is one straight shaft: every map has rock in its four outer
+// columns on each side and nothing else, so a ship that holds its thruster
+// flies from the start pad to the surface. Each map is offered as the start
+// map (with the pad), as the maps of every level, as the transitions and as
+// the rare maps the world places once; all but the start map hold four
+// crystals (one record per crystal variant, of which each chunk keeps one)
+// and a luminum cluster on the shaft's centre line.
+std::string openShaftMaps() {
+    const auto map = [](int type, const std::string& name, int rarity, bool start) {
+        std::string tiles;
+        for (int row = 0; row < 20; ++row)
+            for (int column = 0; column < 20; ++column) {
+                int tile = column < 4 || column > 15 ? 1 : 0;
+                if (start && row >= 17) tile = 1;                                 // the floor
+                if (start && row == 16 && column >= 8 && column <= 11) tile = 6;  // under the pad
+                tiles += (tiles.empty() ? "" : ",") + std::to_string(tile);
+            }
+        std::string entities = start ? "1,480,727" : "32,480,480";
+        if (!start)
+            for (int y : {120, 360, 600, 840})
+                for (int variant : {10, 11, 12})
+                    entities += ";" + std::to_string(variant) + ",480," + std::to_string(y);
+        return "MAP\n20,20,tileset," + std::to_string(type) + "," + name + ",true,false," +
+               std::to_string(rarity) + "\ntiles\n" + tiles + "\nentities\n" + entities;
+    };
+    std::string maps = map(11, "shaft start", 0, true);
+    for (int level = 1; level <= 5; ++level) {
+        maps += "\n" + map(level, "shaft " + std::to_string(level), 0, false);
+        maps += "\n" + map(20 + level, "shaft top " + std::to_string(level), 0, false);
+        if (level > 1) maps += "\n" + map(level, "shaft rare " + std::to_string(level), 2, false);
+    }
+    return maps;
+}
+
+// An installation folder whose assets are the build's, but for the maps.
+void installWithMaps(const fs::path& install, const std::string& maps) {
+    fs::create_directories(install / "assets");
+    for (const auto& entry : fs::directory_iterator(testsupport::binaryDir() / "assets"))
+        if (entry.path().filename() != "maps.txt")
+            fs::create_directory_symlink(entry.path(),
+                                         install / "assets" / entry.path().filename());
+    std::ofstream(install / "assets" / "maps.txt", std::ios::binary) << maps;
+}
+
+}  // namespace
+
+// The whole climb: with the thruster held the ship rises through all 55
+// chunks of the shaft to the surface (a test cave, and the game's own
+// "unlimitedfuel" option, so that one long burn reaches the top). The
+// ending film plays to its end, the panel shows the victory, and the
+// crystals of the climb buy the first fuel-capacity upgrade.
+constexpr const char* kToTheSurface =
+    "# launch and hold the thruster: the surface is reached on frame 17417\n"
+    "250 down 160 300\n"
+    "17500 up 160 300\n"
+    "# the ending film ends and the game-over panel opens on frame 22904;\n"
+    "# after its count-up the name prompt: a name, DONE, then MENU\n"
+    "23420 key backspace\n"
+    "23422 key backspace\n"
+    "23424 key backspace\n"
+    "23426 key backspace\n"
+    "23428 key backspace\n"
+    "23430 key backspace\n"
+    "23440 text Ann\n"
+    "23450 down 210 181\n"
+    "23452 up 210 181\n"
+    "23480 down 87 416\n"
+    "23482 up 87 416\n"
+    "# UPGRADES of the menu, UPGRADE of the fuel capacity, BUY; BACK to the\n"
+    "# menu (leaving the screen saves the purchase) and UPGRADES again\n"
+    "23520 down 160 302\n"
+    "23522 up 160 302\n"
+    "23580 down 252 161\n"
+    "23582 up 252 161\n"
+    "23640 down 108 260\n"
+    "23642 up 108 260\n"
+    "23700 down 87 416\n"
+    "23702 up 87 416\n"
+    "23740 down 160 302\n"
+    "23742 up 160 302\n";
+
+TEST(EndToEnd, ReachingTheSurfacePlaysTheEndingAndShowsTheVictoryPanel) {
+    testsupport::TempDir install;
+    installWithMaps(install.path(), openShaftMaps());
+    auto shots = runToSteps(
+        "surface", kToTheSurface, "7", {{"ending", 19000}, {"panel", 23470}, {"upgraded", 23790}},
+        [](const fs::path& data) {
+            std::ofstream(data / "config.txt", std::ios::binary) << "unlimitedfuel:1";
+        },
+        install.path());
+    for (const auto& [name, shot] : shots) {
+        ASSERT_EQ(shot.run.exitCode, 0) << name << "\n" << shot.run.log;
+        ASSERT_FALSE(shot.frame.pixels.empty()) << name;
+    }
+    const std::string& log = shots["upgraded"].run.log;
+    expectInOrder(log, {
+                           "DelvaroonGame.firstLaunch()",
+                           "PlayerShip.changeFlightState(): Change to FLYING",
+                           "-------- current level: 2",
+                           "-------- current level: 3",
+                           "-------- current level: 4",
+                           "-------- current level: 5",
+                           "-------- current level: surface",
+                           "DelvaroonGame.fadeOutAndEnd(): toWhite=true",
+                           "DelvaroonGame.endGame(): total playing time",
+                           "[Event] GameOver: {\"type\":\"Victory\"",
+                           "DelvaroonGame.endingSceneCompleteHandler(): [object EndingScene]",
+                           "GameOver(): Constructor",
+                           "GameOver.nameInputDoneHandler(): data=Ann",
+                           "GameOver.postScore(): score=",
+                           "  -> Menu",
+                           "UpgradeButton.confirmUpgradeHandler(): confirmed=true",
+                       });
+    EXPECT_EQ(log.find("Change to EXPLODING"), std::string::npos) << "the climb is clean";
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+    EXPECT_EQ(log.find("*** ERROR"), std::string::npos) << log;
+    // The film is still running on frame 19000: no panel yet.
+    EXPECT_EQ(shots["ending"].run.log.find("GameOver(): Constructor"), std::string::npos);
+    EXPECT_NE(shots["ending"].run.log.find("[Event] GameOver: {\"type\":\"Victory\""),
+              std::string::npos);
+
+    // The panel tells of the surface, not of a death, and ends on the run's
+    // score and crystals.
+    const PanelText text;
+    ASSERT_TRUE(text.large && text.small);
+    const int score = gameOverField(log, "score"), crystals = gameOverField(log, "crystals");
+    ASSERT_GE(crystals, 400);
+    const auto& panel = shots["panel"].frame;
+    EXPECT_EQ(text.cause(panel, 0), "YOUMADEITTOTHESURFACE");
+    EXPECT_EQ(text.title(panel), "GAMEOVER");
+    EXPECT_EQ(text.score(panel), padded(score));
+    EXPECT_EQ(text.collected(panel), "$COLLECTED:" + std::to_string(crystals));
+    EXPECT_EQ(text.total(panel), "$TOTAL:" + std::to_string(crystals));
+
+    // The purchase is saved and shown: one fuel-capacity level, 400
+    // crystals spent; the surface is the highest level reached.
+    const auto& upgraded = shots["upgraded"].frame;
+    EXPECT_EQ(text.screenTitle(upgraded), "UPGRADES");
+    EXPECT_EQ(text.balance(upgraded), "$" + std::to_string(crystals - 400));
+    const auto saved = fields(shots["upgraded"].playerData, ';');
+    ASSERT_EQ(saved.size(), 8u);
+    EXPECT_EQ(saved[0], "Ann");
+    EXPECT_EQ(saved[1], std::to_string(crystals - 400));
+    EXPECT_EQ(saved[3],
+              "fuelCapacity:1,hullArmor:0,shieldCapacity:0,tractorRange:0,largeCrystals:0");
+    EXPECT_EQ(saved[4], "1") << "games played";
+    EXPECT_EQ(saved[5], "6") << "the surface";
+    EXPECT_EQ(saved[6], std::to_string(crystals)) << "total crystals";
+}
