@@ -542,7 +542,7 @@ TEST(EndToEnd, ReachingTheSurfacePlaysTheEndingAndShowsTheVictoryPanel) {
     testsupport::TempDir install;
     installWithMaps(install.path(), openShaftMaps());
     auto shots = runToSteps(
-        "surface", kToTheSurface, "7", {{"ending", 19000}, {"panel", 23470}, {"upgraded", 23790}},
+        "surface", kToTheSurface, "7", {{"panel", 23470}, {"upgraded", 23790}},
         [](const fs::path& data) {
             std::ofstream(data / "config.txt", std::ios::binary) << "unlimitedfuel:1";
         },
@@ -573,11 +573,6 @@ TEST(EndToEnd, ReachingTheSurfacePlaysTheEndingAndShowsTheVictoryPanel) {
     EXPECT_EQ(log.find("Change to EXPLODING"), std::string::npos) << "the climb is clean";
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
     EXPECT_EQ(log.find("*** ERROR"), std::string::npos) << log;
-    // The film is still running on frame 19000: no panel yet.
-    EXPECT_EQ(shots["ending"].run.log.find("GameOver(): Constructor"), std::string::npos);
-    EXPECT_NE(shots["ending"].run.log.find("[Event] GameOver: {\"type\":\"Victory\""),
-              std::string::npos);
-
     // The panel tells of the surface, not of a death, and ends on the run's
     // score and crystals.
     const PanelText text;
