@@ -231,9 +231,10 @@ constexpr const char* kFromThePadOn =
     "2602 up 252 161\n"
     "2640 down 87 416\n"
     "2642 up 87 416\n"
-    "# PLAY of the menu, then a second launch\n"
+    "# PLAY of the menu, then a second launch, the tilt level again\n"
     "2680 down 160 146\n"
     "2682 up 160 146\n"
+    "2700 tilt 0.0\n"
     "2750 down 160 300\n"
     "2770 up 160 300\n";
 
