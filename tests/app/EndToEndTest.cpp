@@ -582,6 +582,12 @@ TEST(EndToEnd, ReachingTheSurfacePlaysTheEndingAndShowsTheVictoryPanel) {
     ASSERT_GE(crystals, 400);
     const auto& panel = shots["panel"].frame;
     EXPECT_EQ(text.cause(panel, 0), "YOUMADEITTOTHESURFACE");
+    const int seconds = gameOverField(log, "playingTime");
+    ASSERT_GT(seconds, 0);
+    const auto twoDigits = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    EXPECT_EQ(text.cause(panel, 1), "IN" + std::to_string(seconds / 3600) + ":" +
+                                        twoDigits(seconds % 3600 / 60) + ":" +
+                                        twoDigits(seconds % 60) + ".");
     EXPECT_EQ(text.title(panel), "GAMEOVER");
     EXPECT_EQ(text.score(panel), padded(score));
     EXPECT_EQ(text.collected(panel), "$COLLECTED:" + std::to_string(crystals));
