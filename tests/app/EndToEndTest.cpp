@@ -177,8 +177,8 @@ struct PanelText {
 
 }  // namespace
 
-// ... then, on the game-over panel, clears the offered name, types one and
-// confirms it, goes to the menu and plays again.
+// After the crash of kFirstFlight, on the game-over panel: clears the
+// offered name, types one and confirms it, goes to the menu and plays again.
 constexpr const char* kAfterTheCrash =
     "1480 key backspace\n"
     "1482 key backspace\n"
