@@ -14,9 +14,8 @@
 // percentage of the 16.7 ms of a frame at 60 frames a second; "frame_ms" is
 // that time in milliseconds. "entities" is the mean number of entities in the
 // scene (those of the chunks around the view), "on_screen" of those inside
-// the view,
-// "particles" the mean number of live debris particles, "draw_calls" the
-// draws of the last frame.
+// the view, "particles" the mean number of live debris particles,
+// "draw_calls" the draws of the last frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
