@@ -112,4 +112,14 @@ TEST(Runner, FrameHashesGiveOneLinePerFrame) {
     ASSERT_EQ(b.size(), 3u);
     EXPECT_EQ(b[0], a[0]);
     EXPECT_NE(b[2].substr(2), a[2].substr(2)) << "one bit of blue differs";
+
+    // A file that cannot be written stops the run before it starts.
+    RunnerOptions options;
+    options.stage.headless = true;
+    options.frames = 1;
+    options.frameHashes = dir.path() / "no-such-folder" / "hashes.txt";
+    platform::Runner runner(options);
+    bool started = false;
+    EXPECT_EQ(runner.run([&](platform::NativeStage&) { started = true; }), 2);
+    EXPECT_FALSE(started);
 }
