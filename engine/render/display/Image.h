@@ -44,7 +44,10 @@ public:
     void smoothing(std::string_view value);
 
 protected:
-    void onVertexDataChanged() override { mVertexDataCacheInvalid = true; }
+    void onVertexDataChanged() override {
+        mVertexDataCacheInvalid = true;
+        Quad::onVertexDataChanged();
+    }
 
 private:
     void updateVertexDataCache();

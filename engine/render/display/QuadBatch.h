@@ -129,6 +129,9 @@ private:
     void createBuffers();
     void destroyBuffers();
     void syncBuffers();
+    // Direct upload: from now on colours are written; the quads before have
+    // white at full alpha.
+    void useColors();
     std::shared_ptr<platform::gpu::Program3D> getProgram(bool tinted);
     static int32_t compileObject(DisplayObject& object,
                                  std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
@@ -148,11 +151,17 @@ private:
     std::vector<uint32_t> mIndexData;
     std::shared_ptr<platform::gpu::IndexBuffer3D> mIndexBuffer;
     // 32-bit copy of the used vertices for the upload, kept to avoid
-    // allocating per frame; the vertices themselves in direct-upload mode.
+    // allocating per frame.
     std::vector<float> mUploadData;
+    // Direct upload: the quads go straight into two float streams, each with
+    // its own GPU buffer: geometry (x, y, u, v per vertex) always, colours
+    // (r, g, b, a) only once some quad has colours other than white at full
+    // alpha: until then the batch draws with a program that reads none.
     bool mDirectUpload = false;
-    // Direct upload: some quad has colours other than white at full alpha.
     bool mColorsUsed = false;
+    std::vector<float> mGeometry;
+    std::vector<float> mColors;
+    std::shared_ptr<platform::gpu::VertexBuffer3D> mColorBuffer;
     int32_t mDirectCapacity = 0;
     // The surface whose "context3DCreate" rebuilds the buffers; the listener
     // does not keep the batch alive and is removed by dispose and destructor.
