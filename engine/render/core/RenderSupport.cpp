@@ -174,6 +174,11 @@ const Matrix3D& RenderSupport::mvpMatrix3D() {
 
 // --- blending -------------------------------------------------------------------
 
+void RenderSupport::changeBlendMode(std::string_view value) {
+    mBlendMode.assign(value);
+    ++mBlendModeChanges;
+}
+
 void RenderSupport::applyBlendMode(bool premultipliedAlpha) {
     setBlendFactors(premultipliedAlpha, mBlendMode);
 }

@@ -96,8 +96,7 @@ public:
     // "auto" leaves the current mode.
     void blendMode(std::string_view value) {
         if (value == std::string_view("auto", 4) || value == mBlendMode) return;
-        mBlendMode.assign(value);
-        ++mBlendModeChanges;
+        changeBlendMode(value);
     }
     // Counts the changes of the blend mode: a container that finds it
     // unchanged after a child has nothing to restore.
@@ -153,6 +152,7 @@ public:
     static utils::ShaderAssembler& assembler();
 
 private:
+    void changeBlendMode(std::string_view value);
     void trimQuadBatches();
     std::shared_ptr<display::QuadBatch> createQuadBatch();
 
