@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/assets/textures/Texture.h"
 #include "engine/render/core/Engine.h"
@@ -33,31 +32,6 @@ constexpr const char* QUAD_PROGRAM_NAME = "QB_q";
 [[noreturn]] void throwNullReference() {
     throw platform::TypeError("Cannot access a property or method of a null object reference.",
                               1009);
-}
-
-// Equality of two short names (smoothing, blend mode) without a call to
-// memcmp: one or two overlapping word loads from each. Every quad that joins
-// a batch compares two of them.
-bool sameName(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    auto word8 = [](const char* p) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        return w;
-    };
-    auto word4 = [](const char* p) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        return w;
-    };
-    if (n >= 8 && n <= 16)
-        return word8(a.data()) == word8(b.data()) &&
-               word8(a.data() + n - 8) == word8(b.data() + n - 8);
-    if (n >= 4 && n < 8)
-        return word4(a.data()) == word4(b.data()) &&
-               word4(a.data() + n - 4) == word4(b.data() + n - 4);
-    return a == b;
 }
 
 core::Engine& currentEngine() {
@@ -317,20 +291,16 @@ void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
     mNumQuads += numQuads;
 }
 
-bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
-                              std::string_view smoothing, std::string_view blendMode,
-                              int32_t numQuads) const {
-    if (mNumQuads == 0) return false;
-    if (mNumQuads + numQuads > MAX_NUM_QUADS) return true;
+bool QuadBatch::isTextureStateChange(bool tinted, double parentAlpha,
+                                     const textures::Texture* texture, std::string_view smoothing,
+                                     std::string_view blendMode) const {
     const textures::Texture* current = mTexture.get();
     if (!current && !texture) return !sameName(this->blendMode(), blendMode);
     if (!current || !texture) return true;
     if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
-    // One texture object always matches itself: most runs of quads share
-    // one, and asking for the base would cost a reference count per quad.
-    if (texture != current &&
-        (texture->base() != current->base() || texture->repeat() != current->repeat()))
-        return true;
+    // Another texture object on the same base joins the batch; asking for
+    // the base costs a reference count, so the same object skips it.
+    if (texture->base() != current->base() || texture->repeat() != current->repeat()) return true;
     return !sameName(mSmoothing, smoothing) || !sameName(this->blendMode(), blendMode);
 }
 
