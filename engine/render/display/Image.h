@@ -48,12 +48,14 @@ protected:
         mVertexDataCacheInvalid = true;
         Quad::onVertexDataChanged();
     }
+    void updateCorners() override;
 
 private:
     void updateVertexDataCache();
 
     std::shared_ptr<textures::Texture> mTexture;
     std::string mSmoothing = "bilinear";
+    // Made on the first call of drawnVertexData().
     utils::VertexData mVertexDataCache;
     bool mVertexDataCacheInvalid = true;
 };

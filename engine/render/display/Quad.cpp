@@ -85,8 +85,7 @@ void Quad::copyQuadTransformed(const VertexData& source, VertexData& target, int
     }
 }
 
-void Quad::updateCorners() {
-    const VertexData& drawn = drawnVertexData();
+void Quad::setCorners(const VertexData& drawn) {
     const double* s = drawn.rawData().data();
     for (int32_t v = 0; v < 4; ++v, s += VertexData::ELEMENTS_PER_VERTEX) {
         mCorners.x[v] = s[VertexData::POSITION_OFFSET];
@@ -94,7 +93,6 @@ void Quad::updateCorners() {
         mCorners.u[v] = static_cast<float>(s[VertexData::TEXCOORD_OFFSET]);
         mCorners.v[v] = static_cast<float>(s[VertexData::TEXCOORD_OFFSET + 1]);
     }
-    mCornersInvalid = false;
 }
 
 void Quad::render(core::RenderSupport& support, double parentAlpha) {

@@ -45,7 +45,10 @@ public:
         float u[4], v[4];
     };
     const Corners& drawnCorners() {
-        if (mCornersInvalid) updateCorners();
+        if (mCornersInvalid) {
+            updateCorners();
+            mCornersInvalid = false;
+        }
         return mCorners;
     }
 
@@ -53,6 +56,9 @@ protected:
     // Every change of the vertices (and of what the drawn vertices derive
     // from) calls this; overrides call it too.
     virtual void onVertexDataChanged() { mCornersInvalid = true; }
+    // Fills the corners (setCorners) from the drawn vertices.
+    virtual void updateCorners() { setCorners(drawnVertexData()); }
+    void setCorners(const utils::VertexData& drawn);
     // Copies the four vertices of `source` with the matrix into `target`:
     // one range check, then plain writes.
     static void copyQuadTransformed(const utils::VertexData& source, utils::VertexData& target,
@@ -61,7 +67,7 @@ protected:
     utils::VertexData mVertexData;
 
 private:
-    void updateCorners();
+    friend class QuadBatch;  // writes the colours of mVertexData, the drawn ones
 
     bool mTinted;
     bool mCornersInvalid = true;

@@ -240,11 +240,12 @@ void QuadBatch::addQuad(Quad& quad, double parentAlpha,
             g[3] = corners.v[v];
         }
         if (!mColorsUsed && (alpha != 1.0 || quad.tinted() || !texture)) useColors();
+        // A quad's drawn colours are its own (a texture maps positions and
+        // texture coordinates only).
         if (mColorsUsed)
-            quad.drawnVertexData().writeColors(
-                mColors.data() +
-                    static_cast<std::ptrdiff_t>(vertexID) * VertexData::COLORS_PER_VERTEX,
-                alpha, mVertexData.premultipliedAlpha(), 0, 4);
+            quad.mVertexData.writeColors(mColors.data() + static_cast<std::ptrdiff_t>(vertexID) *
+                                                              VertexData::COLORS_PER_VERTEX,
+                                         alpha, mVertexData.premultipliedAlpha(), 0, 4);
     } else {
         quad.copyVertexDataTransformedTo(mVertexData, vertexID, modelViewMatrix);
         if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
