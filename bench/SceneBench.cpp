@@ -1,6 +1,7 @@
 // Per-object costs of the scene tree's per-frame paths: transforming and
-// hit-testing a tree of 10,000 display objects, and advancing 10,000 tweens
-// in one juggler. Read the "per object" rates, not absolute times.
+// hit-testing a tree of 10,000 display objects, advancing 10,000 tweens in
+// one juggler, and sending "enterFrame" to 10,000 listening objects. Read
+// the "per object" rates, not absolute times.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,8 @@
 
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/display/DisplayObjectContainer.h"
+#include "engine/scene/display/Stage.h"
+#include "engine/scene/events/Event.h"
 #include "engine/scene/utils/MatrixUtil.h"
 
 namespace {
@@ -111,5 +114,25 @@ void BM_AdvanceTweens(benchmark::State& state) {
     state.SetLabel("items/s = tweens advanced");
 }
 BENCHMARK(BM_AdvanceTweens);
+
+// The stage sends "enterFrame" to 10,000 objects, each with a listener
+// that declares the event and moves its object: the dispatch through the
+// listeners' function objects.
+void BM_EnterFrameDispatch(benchmark::State& state) {
+    Tree tree;
+    engine::display::Stage stage(640, 480);
+    stage.addChild(tree.root);
+    for (auto& object : tree.all) {
+        DisplayObject* self = object.get();
+        object->addEventListener(engine::events::Event::ENTER_FRAME,
+                                 [self](engine::events::Event* event) {
+                                     self->x(self->x() + event->data().has_value());
+                                 });
+    }
+    for (auto _ : state) stage.advanceTime(1.0 / 60.0);
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetLabel("items/s = listeners called");
+}
+BENCHMARK(BM_EnterFrameDispatch);
 
 }  // namespace

@@ -101,6 +101,11 @@ T fromAny(const std::any& value) {
         if constexpr (detail::kIsObjectPointer<V>) {
             if (auto object = std::any_cast<Object*>(&value)) {
                 if (*object == nullptr) return nullptr;
+                // The common case, an object of exactly the declared class,
+                // needs no search of the class hierarchy.
+                using E = std::remove_cv_t<std::remove_pointer_t<V>>;
+                if constexpr (requires { static_cast<V>(*object); })
+                    if (typeid(**object) == typeid(E)) return static_cast<V>(*object);
                 if (auto cast = dynamic_cast<V>(*object)) return cast;
             }
             if (auto shared = std::any_cast<std::shared_ptr<Object>>(&value)) {

@@ -117,10 +117,6 @@ void RenderSupport::prependMatrix(const Matrix& matrix) {
     MatrixUtil::prependMatrix(mModelViewMatrix, matrix);
 }
 
-void RenderSupport::transformMatrix(display::DisplayObject& object) {
-    MatrixUtil::prependMatrix(mModelViewMatrix, object.transformationMatrix());
-}
-
 void RenderSupport::resetMatrix() {
     mMatrixStackSize = 0;
     mMatrixStack3DSize = 0;
@@ -173,6 +169,11 @@ const Matrix3D& RenderSupport::mvpMatrix3D() {
 }
 
 // --- blending -------------------------------------------------------------------
+
+void RenderSupport::changeBlendMode(std::string_view value) {
+    mBlendMode.assign(value);
+    ++mBlendModeChanges;
+}
 
 void RenderSupport::applyBlendMode(bool premultipliedAlpha) {
     setBlendFactors(premultipliedAlpha, mBlendMode);
@@ -322,17 +323,6 @@ void RenderSupport::stencilReferenceValue(uint32_t value) {
 }
 
 // --- batching ---------------------------------------------------------------------------
-
-void RenderSupport::batchQuad(display::Quad& quad, double parentAlpha,
-                              const std::shared_ptr<textures::Texture>& texture,
-                              std::string_view smoothing) {
-    display::QuadBatch* batch = mQuadBatches[static_cast<std::size_t>(mCurrentQuadBatchID)].get();
-    if (batch->isStateChange(quad.tinted(), parentAlpha, texture.get(), smoothing, mBlendMode, 1)) {
-        finishQuadBatch();
-        batch = mQuadBatches[static_cast<std::size_t>(mCurrentQuadBatchID)].get();
-    }
-    batch->addQuad(quad, parentAlpha, texture, smoothing, &mModelViewMatrix, mBlendMode);
-}
 
 void RenderSupport::batchQuadBatch(display::QuadBatch& quadBatch, double parentAlpha) {
     display::QuadBatch* batch = mQuadBatches[static_cast<std::size_t>(mCurrentQuadBatchID)].get();

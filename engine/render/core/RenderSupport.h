@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/display/Quad.h"
+#include "engine/render/display/QuadBatch.h"
 #include "engine/render/utils/ShaderAssembler.h"
+#include "engine/scene/display/DisplayObject.h"
 #include "engine/scene/geom/Matrix.h"
 #include "engine/scene/geom/Matrix3D.h"
 #include "engine/scene/geom/Point.h"
@@ -19,11 +22,6 @@
 namespace platform::gpu {
 class Program3D;
 }
-namespace engine::display {
-class DisplayObject;
-class Quad;
-class QuadBatch;
-}  // namespace engine::display
 namespace engine::textures {
 class Texture;
 }
@@ -59,7 +57,9 @@ public:
     void rotateMatrix(double angle);
     void scaleMatrix(double sx, double sy);
     void prependMatrix(const geom::Matrix& matrix);
-    void transformMatrix(display::DisplayObject& object);
+    void transformMatrix(display::DisplayObject& object) {
+        utils::MatrixUtil::prependMatrix(mModelViewMatrix, object.transformationMatrix());
+    }
     // Inline, with the next two: every drawn object pushes, transforms and pops.
     void pushMatrix() {
         if (static_cast<int32_t>(mMatrixStack.size()) < mMatrixStackSize + 1)
@@ -96,8 +96,7 @@ public:
     // "auto" leaves the current mode.
     void blendMode(std::string_view value) {
         if (value == std::string_view("auto", 4) || value == mBlendMode) return;
-        mBlendMode.assign(value);
-        ++mBlendModeChanges;
+        changeBlendMode(value);
     }
     // Counts the changes of the blend mode: a container that finds it
     // unchanged after a child has nothing to restore.
@@ -126,9 +125,19 @@ public:
     void stencilReferenceValue(uint32_t value);
 
     // --- batching ---
+    // Inline: every drawn quad comes through here.
     void batchQuad(display::Quad& quad, double parentAlpha,
                    const std::shared_ptr<textures::Texture>& texture = nullptr,
-                   std::string_view smoothing = {});
+                   std::string_view smoothing = {}) {
+        display::QuadBatch* batch =
+            mQuadBatches[static_cast<std::size_t>(mCurrentQuadBatchID)].get();
+        if (batch->isStateChange(quad.tinted(), parentAlpha, texture.get(), smoothing, mBlendMode,
+                                 1)) {
+            finishQuadBatch();
+            batch = mQuadBatches[static_cast<std::size_t>(mCurrentQuadBatchID)].get();
+        }
+        batch->addQuad(quad, parentAlpha, texture, smoothing, &mModelViewMatrix, mBlendMode);
+    }
     void batchQuadBatch(display::QuadBatch& quadBatch, double parentAlpha);
     void finishQuadBatch();
     void nextFrame();
@@ -153,6 +162,7 @@ public:
     static utils::ShaderAssembler& assembler();
 
 private:
+    void changeBlendMode(std::string_view value);
     void trimQuadBatches();
     std::shared_ptr<display::QuadBatch> createQuadBatch();
 

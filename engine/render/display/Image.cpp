@@ -32,7 +32,7 @@ Image::Image(std::shared_ptr<textures::Texture> texture)
     : Quad(widthOf(*checked(texture)), heightOf(*checked(texture)), 0xFFFFFF,
            checked(texture)->premultipliedAlpha()),
       mTexture(std::move(texture)),
-      mVertexDataCache(4, mTexture->premultipliedAlpha()) {
+      mVertexDataCache(0, mTexture->premultipliedAlpha()) {
     mVertexData.setTexCoords(0, 0.0, 0.0);
     mVertexData.setTexCoords(1, 1.0, 0.0);
     mVertexData.setTexCoords(2, 0.0, 1.0);
@@ -92,6 +92,7 @@ void Image::smoothing(std::string_view value) {
 
 void Image::updateVertexDataCache() {
     mVertexDataCacheInvalid = false;
+    if (mVertexDataCache.numVertices() != 4) mVertexDataCache.setNumVertices(4);
     mVertexData.copyTo(mVertexDataCache);
     mTexture->adjustVertexData(mVertexDataCache, 0, 4);
 }
@@ -99,6 +100,19 @@ void Image::updateVertexDataCache() {
 const utils::VertexData& Image::drawnVertexData() {
     if (mVertexDataCacheInvalid) updateVertexDataCache();
     return mVertexDataCache;
+}
+
+void Image::updateCorners() {
+    if (!mVertexDataCacheInvalid) {
+        setCorners(mVertexDataCache);
+        return;
+    }
+    // Drawing needs only the corners: mapped through the texture in a
+    // scratch array, so an image that is only drawn keeps no mapped copy.
+    static utils::VertexData sScratch(4);
+    mVertexData.copyTo(sScratch);
+    mTexture->adjustVertexData(sScratch, 0, 4);
+    setCorners(sScratch);
 }
 
 void Image::render(core::RenderSupport& support, double parentAlpha) {

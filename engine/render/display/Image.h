@@ -44,13 +44,18 @@ public:
     void smoothing(std::string_view value);
 
 protected:
-    void onVertexDataChanged() override { mVertexDataCacheInvalid = true; }
+    void onVertexDataChanged() override {
+        mVertexDataCacheInvalid = true;
+        Quad::onVertexDataChanged();
+    }
+    void updateCorners() override;
 
 private:
     void updateVertexDataCache();
 
     std::shared_ptr<textures::Texture> mTexture;
     std::string mSmoothing = "bilinear";
+    // Made on the first call of drawnVertexData().
     utils::VertexData mVertexDataCache;
     bool mVertexDataCacheInvalid = true;
 };

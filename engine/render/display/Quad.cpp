@@ -85,6 +85,16 @@ void Quad::copyQuadTransformed(const VertexData& source, VertexData& target, int
     }
 }
 
+void Quad::setCorners(const VertexData& drawn) {
+    const double* s = drawn.rawData().data();
+    for (int32_t v = 0; v < 4; ++v, s += VertexData::ELEMENTS_PER_VERTEX) {
+        mCorners.x[v] = s[VertexData::POSITION_OFFSET];
+        mCorners.y[v] = s[VertexData::POSITION_OFFSET + 1];
+        mCorners.u[v] = static_cast<float>(s[VertexData::TEXCOORD_OFFSET]);
+        mCorners.v[v] = static_cast<float>(s[VertexData::TEXCOORD_OFFSET + 1]);
+    }
+}
+
 void Quad::render(core::RenderSupport& support, double parentAlpha) {
     support.batchQuad(*this, parentAlpha);
 }

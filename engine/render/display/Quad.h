@@ -37,8 +37,28 @@ public:
     // The four vertices as they are drawn, before the object's transformation.
     virtual const utils::VertexData& drawnVertexData() { return mVertexData; }
 
+    // The drawn corners as batches write them on every draw: positions in
+    // doubles (a matrix moves them), texture coordinates already as the
+    // floats uploaded. Kept in the object and rebuilt after a change.
+    struct Corners {
+        double x[4], y[4];
+        float u[4], v[4];
+    };
+    const Corners& drawnCorners() {
+        if (mCornersInvalid) {
+            updateCorners();
+            mCornersInvalid = false;
+        }
+        return mCorners;
+    }
+
 protected:
-    virtual void onVertexDataChanged() {}
+    // Every change of the vertices (and of what the drawn vertices derive
+    // from) calls this; overrides call it too.
+    virtual void onVertexDataChanged() { mCornersInvalid = true; }
+    // Fills the corners (setCorners) from the drawn vertices.
+    virtual void updateCorners() { setCorners(drawnVertexData()); }
+    void setCorners(const utils::VertexData& drawn);
     // Copies the four vertices of `source` with the matrix into `target`:
     // one range check, then plain writes.
     static void copyQuadTransformed(const utils::VertexData& source, utils::VertexData& target,
@@ -47,7 +67,11 @@ protected:
     utils::VertexData mVertexData;
 
 private:
+    friend class QuadBatch;  // writes the colours of mVertexData, the drawn ones
+
     bool mTinted;
+    bool mCornersInvalid = true;
+    Corners mCorners{};
 };
 
 }  // namespace engine::display

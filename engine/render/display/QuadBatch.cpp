@@ -1,5 +1,6 @@
 #include "engine/render/display/QuadBatch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/assets/textures/Texture.h"
@@ -64,6 +65,8 @@ void QuadBatch::dispose() {
     mVertexData.setNumVertices(0);
     mIndexData.clear();
     mUploadData.clear();
+    mGeometry.clear();
+    mColors.clear();
     mDirectCapacity = 0;
     mNumQuads = 0;
     if (mTexture && mOwnsTexture) mTexture->dispose();
@@ -85,7 +88,8 @@ void QuadBatch::capacity(int32_t value) {
 
     if (mDirectUpload) {
         mDirectCapacity = value;
-        mUploadData.resize(static_cast<std::size_t>(value) * 4 * VertexData::ELEMENTS_PER_VERTEX);
+        mGeometry.resize(static_cast<std::size_t>(value) * 4 * VertexData::GEOMETRY_PER_VERTEX);
+        mColors.resize(static_cast<std::size_t>(value) * 4 * VertexData::COLORS_PER_VERTEX);
     } else {
         mVertexData.setNumVertices(value * 4);
     }
@@ -116,9 +120,12 @@ void QuadBatch::directUpload(bool value) {
     mDirectUpload = value;
     mDirectCapacity = 0;
     mNumQuads = 0;
+    mColorsUsed = false;
     mVertexData.setNumVertices(0);
     mIndexData.clear();
     mUploadData.clear();
+    mGeometry.clear();
+    mColors.clear();
     if (oldCapacity > 0) capacity(oldCapacity);
 }
 
@@ -130,8 +137,15 @@ void QuadBatch::createBuffers() {
     auto context = core::Engine::currentContext();
     if (!context) throw errors::MissingContextError();
 
-    mVertexBuffer =
-        context->createVertexBuffer(numVertices, VertexData::ELEMENTS_PER_VERTEX, "staticDraw");
+    if (mDirectUpload) {
+        mVertexBuffer = context->createVertexBuffer(numVertices, VertexData::GEOMETRY_PER_VERTEX,
+                                                    "dynamicDraw");
+        mColorBuffer =
+            context->createVertexBuffer(numVertices, VertexData::COLORS_PER_VERTEX, "dynamicDraw");
+    } else {
+        mVertexBuffer =
+            context->createVertexBuffer(numVertices, VertexData::ELEMENTS_PER_VERTEX, "staticDraw");
+    }
     mIndexBuffer = context->createIndexBuffer(numIndices, "staticDraw");
     mIndexBuffer->uploadFromVector(mIndexData, 0, numIndices);
     mSyncRequired = true;
@@ -140,8 +154,10 @@ void QuadBatch::createBuffers() {
 
 void QuadBatch::destroyBuffers() {
     if (mVertexBuffer) mVertexBuffer->dispose();
+    if (mColorBuffer) mColorBuffer->dispose();
     if (mIndexBuffer) mIndexBuffer->dispose();
     mVertexBuffer.reset();
+    mColorBuffer.reset();
     mIndexBuffer.reset();
 }
 
@@ -156,9 +172,14 @@ void QuadBatch::syncBuffers() {
     const int32_t numVertices = mNumQuads * 4;
     if (numVertices > 0 && mDirectUpload) {
         mVertexBuffer->uploadFromFloats(
-            std::span<const float>(mUploadData.data(), static_cast<std::size_t>(numVertices) *
-                                                           VertexData::ELEMENTS_PER_VERTEX),
+            std::span<const float>(mGeometry.data(), static_cast<std::size_t>(numVertices) *
+                                                         VertexData::GEOMETRY_PER_VERTEX),
             0, numVertices);
+        if (mColorsUsed)
+            mColorBuffer->uploadFromFloats(
+                std::span<const float>(mColors.data(), static_cast<std::size_t>(numVertices) *
+                                                           VertexData::COLORS_PER_VERTEX),
+                0, numVertices);
     } else if (numVertices > 0) {
         const std::size_t count =
             static_cast<std::size_t>(numVertices) * VertexData::ELEMENTS_PER_VERTEX;
@@ -170,6 +191,14 @@ void QuadBatch::syncBuffers() {
                                         numVertices);
     }
     mSyncRequired = false;
+}
+
+void QuadBatch::useColors() {
+    if (mColorsUsed) return;
+    mColorsUsed = true;
+    std::fill_n(mColors.begin(),
+                static_cast<std::size_t>(mNumQuads) * 4 * VertexData::COLORS_PER_VERTEX, 1.0f);
+    mSyncRequired = true;
 }
 
 // --- adding -------------------------------------------------------------------------
@@ -197,11 +226,26 @@ void QuadBatch::addQuad(Quad& quad, double parentAlpha,
     }
 
     if (mDirectUpload) {
-        mColorsUsed = mColorsUsed || alpha != 1.0 || quad.tinted();
-        quad.drawnVertexData().writeFloats(
-            mUploadData.data() +
-                static_cast<std::ptrdiff_t>(vertexID) * VertexData::ELEMENTS_PER_VERTEX,
-            modelViewMatrix, alpha, mVertexData.premultipliedAlpha(), 0, 4);
+        // Four corners moved by the matrix, then the colours when the batch
+        // needs them (an untextured quad always does).
+        const Quad::Corners& corners = quad.drawnCorners();
+        const geom::Matrix& m = *modelViewMatrix;
+        float* g = mGeometry.data() +
+                   static_cast<std::ptrdiff_t>(vertexID) * VertexData::GEOMETRY_PER_VERTEX;
+        for (int v = 0; v < 4; ++v, g += VertexData::GEOMETRY_PER_VERTEX) {
+            const double x = corners.x[v], y = corners.y[v];
+            g[0] = static_cast<float>(m.a * x + m.c * y + m.tx);
+            g[1] = static_cast<float>(m.b * x + m.d * y + m.ty);
+            g[2] = corners.u[v];
+            g[3] = corners.v[v];
+        }
+        if (!mColorsUsed && (alpha != 1.0 || quad.tinted() || !texture)) useColors();
+        // A quad's drawn colours are its own (a texture maps positions and
+        // texture coordinates only).
+        if (mColorsUsed)
+            quad.mVertexData.writeColors(mColors.data() + static_cast<std::ptrdiff_t>(vertexID) *
+                                                              VertexData::COLORS_PER_VERTEX,
+                                         alpha, mVertexData.premultipliedAlpha(), 0, 4);
     } else {
         quad.copyVertexDataTransformedTo(mVertexData, vertexID, modelViewMatrix);
         if (alpha != 1.0) mVertexData.scaleAlpha(vertexID, alpha, 4);
@@ -228,11 +272,16 @@ void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
     }
 
     if (mDirectUpload) {
-        mColorsUsed = mColorsUsed || alpha != 1.0 || quadBatch.mTinted;
-        quadBatch.mVertexData.writeFloats(
-            mUploadData.data() +
-                static_cast<std::ptrdiff_t>(vertexID) * VertexData::ELEMENTS_PER_VERTEX,
-            modelViewMatrix, alpha, mVertexData.premultipliedAlpha(), 0, numQuads * 4);
+        quadBatch.mVertexData.writeGeometry(
+            mGeometry.data() +
+                static_cast<std::ptrdiff_t>(vertexID) * VertexData::GEOMETRY_PER_VERTEX,
+            modelViewMatrix, 0, numQuads * 4);
+        if (!mColorsUsed && (alpha != 1.0 || quadBatch.mTinted || !mTexture)) useColors();
+        if (mColorsUsed)
+            quadBatch.mVertexData.writeColors(
+                mColors.data() +
+                    static_cast<std::ptrdiff_t>(vertexID) * VertexData::COLORS_PER_VERTEX,
+                alpha, mVertexData.premultipliedAlpha(), 0, numQuads * 4);
     } else {
         quadBatch.mVertexData.copyTransformedTo(mVertexData, vertexID, modelViewMatrix, 0,
                                                 numQuads * 4);
@@ -243,21 +292,17 @@ void QuadBatch::addQuadBatch(QuadBatch& quadBatch, double parentAlpha,
     mNumQuads += numQuads;
 }
 
-bool QuadBatch::isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
-                              std::string_view smoothing, std::string_view blendMode,
-                              int32_t numQuads) const {
-    if (mNumQuads == 0) return false;
-    if (mNumQuads + numQuads > MAX_NUM_QUADS) return true;
+bool QuadBatch::isTextureStateChange(bool tinted, double parentAlpha,
+                                     const textures::Texture* texture, std::string_view smoothing,
+                                     std::string_view blendMode) const {
     const textures::Texture* current = mTexture.get();
-    if (!current && !texture) return this->blendMode() != blendMode;
+    if (!current && !texture) return !sameName(this->blendMode(), blendMode);
     if (!current || !texture) return true;
     if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
-    // One texture object always matches itself: most runs of quads share
-    // one, and asking for the base would cost a reference count per quad.
-    if (texture != current &&
-        (texture->base() != current->base() || texture->repeat() != current->repeat()))
-        return true;
-    return mSmoothing != smoothing || this->blendMode() != blendMode;
+    // Another texture object on the same base joins the batch; asking for
+    // the base costs a reference count, so the same object skips it.
+    if (texture->base() != current->base() || texture->repeat() != current->repeat()) return true;
+    return !sameName(mSmoothing, smoothing) || !sameName(this->blendMode(), blendMode);
 }
 
 void QuadBatch::reset() {
@@ -285,7 +330,6 @@ void QuadBatch::render(core::RenderSupport& support, double parentAlpha) {
 void QuadBatch::renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha,
                              std::string_view blendMode) {
     if (mNumQuads == 0) return;
-    if (mSyncRequired) syncBuffers();
 
     const bool pma = mVertexData.premultipliedAlpha();
     auto context = core::Engine::currentContext();
@@ -294,6 +338,8 @@ void QuadBatch::renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha
     // with the program that reads vertex colours only when a quad needs them:
     // the others' colours are all one, so the pixels are the same.
     const bool tinted = (mDirectUpload ? mColorsUsed : mTinted) || parentAlpha != 1.0;
+    if (mDirectUpload && (tinted || !mTexture)) useColors();
+    if (mSyncRequired) syncBuffers();
 
     const double m = pma ? parentAlpha : 1.0;
     sRenderAlpha = {m, m, m, parentAlpha};
@@ -304,11 +350,16 @@ void QuadBatch::renderCustom(const geom::Matrix3D& mvpMatrix, double parentAlpha
     context->setProgramConstantsFromVector("vertex", 0, sRenderAlpha, 1);
     context->setProgramConstantsFromMatrix("vertex", 1, mvpMatrix.rawData(), true);
     context->setVertexBufferAt(0, mVertexBuffer, VertexData::POSITION_OFFSET, "float2");
-    if (tinted || !mTexture)
-        context->setVertexBufferAt(1, mVertexBuffer, VertexData::COLOR_OFFSET, "float4");
+    if (tinted || !mTexture) {
+        if (mDirectUpload)
+            context->setVertexBufferAt(1, mColorBuffer, 0, "float4");
+        else
+            context->setVertexBufferAt(1, mVertexBuffer, VertexData::COLOR_OFFSET, "float4");
+    }
     if (mTexture) {
         context->setTextureAt(0, mTexture->base());
-        context->setVertexBufferAt(2, mVertexBuffer, VertexData::TEXCOORD_OFFSET, "float2");
+        context->setVertexBufferAt(2, mVertexBuffer,
+                                   mDirectUpload ? 2 : VertexData::TEXCOORD_OFFSET, "float2");
     }
 
     context->drawTriangles(mIndexBuffer, 0, mNumQuads * 2);

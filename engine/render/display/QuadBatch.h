@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,9 +65,18 @@ public:
     void addQuadBatch(QuadBatch& quadBatch, double parentAlpha = 1.0,
                       const geom::Matrix* modelViewMatrix = nullptr,
                       std::string_view blendMode = {});
+    // Inline for the common case, a quad of the batch's own texture object:
+    // the render support asks this for every quad it batches.
     bool isStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
                        std::string_view smoothing, std::string_view blendMode,
-                       int32_t numQuads = 1) const;
+                       int32_t numQuads = 1) const {
+        if (mNumQuads == 0) return false;
+        if (mNumQuads + numQuads > MAX_NUM_QUADS) return true;
+        if (!texture || texture != mTexture.get())
+            return isTextureStateChange(tinted, parentAlpha, texture, smoothing, blendMode);
+        if (mTinted != (mForceTinted || tinted || parentAlpha != 1.0)) return true;
+        return !sameName(mSmoothing, smoothing) || !sameName(this->blendMode(), blendMode);
+    }
 
     void transformQuad(int32_t quadID, const geom::Matrix& matrix);
     uint32_t getVertexColor(int32_t quadID, int32_t vertexID) const;
@@ -120,6 +130,29 @@ protected:
 private:
     friend class core::RenderSupport;
 
+    // Equality of two short names (smoothing, blend mode) without a call to
+    // memcmp: one or two overlapping word loads from each.
+    static bool sameName(std::string_view a, std::string_view b) {
+        const std::size_t n = a.size();
+        if (n != b.size()) return false;
+        if (n >= 8 && n <= 16)
+            return word<uint64_t>(a.data()) == word<uint64_t>(b.data()) &&
+                   word<uint64_t>(a.data() + n - 8) == word<uint64_t>(b.data() + n - 8);
+        if (n >= 4 && n < 8)
+            return word<uint32_t>(a.data()) == word<uint32_t>(b.data()) &&
+                   word<uint32_t>(a.data() + n - 4) == word<uint32_t>(b.data() + n - 4);
+        return a == b;
+    }
+    template <class T>
+    static T word(const char* p) {
+        T w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    // isStateChange for a quad of another texture object, or none.
+    bool isTextureStateChange(bool tinted, double parentAlpha, const textures::Texture* texture,
+                              std::string_view smoothing, std::string_view blendMode) const;
+
     // The render support's pooled batches are filled, drawn and reset within
     // one render pass and never read back: they write their quads straight
     // into the floats of the upload, with no double-precision vertex array.
@@ -129,6 +162,9 @@ private:
     void createBuffers();
     void destroyBuffers();
     void syncBuffers();
+    // Direct upload: from now on colours are written; the quads before have
+    // white at full alpha.
+    void useColors();
     std::shared_ptr<platform::gpu::Program3D> getProgram(bool tinted);
     static int32_t compileObject(DisplayObject& object,
                                  std::vector<std::shared_ptr<QuadBatch>>& quadBatches,
@@ -148,11 +184,17 @@ private:
     std::vector<uint32_t> mIndexData;
     std::shared_ptr<platform::gpu::IndexBuffer3D> mIndexBuffer;
     // 32-bit copy of the used vertices for the upload, kept to avoid
-    // allocating per frame; the vertices themselves in direct-upload mode.
+    // allocating per frame.
     std::vector<float> mUploadData;
+    // Direct upload: the quads go straight into two float streams, each with
+    // its own GPU buffer: geometry (x, y, u, v per vertex) always, colours
+    // (r, g, b, a) only once some quad has colours other than white at full
+    // alpha: until then the batch draws with a program that reads none.
     bool mDirectUpload = false;
-    // Direct upload: some quad has colours other than white at full alpha.
     bool mColorsUsed = false;
+    std::vector<float> mGeometry;
+    std::vector<float> mColors;
+    std::shared_ptr<platform::gpu::VertexBuffer3D> mColorBuffer;
     int32_t mDirectCapacity = 0;
     // The surface whose "context3DCreate" rebuilds the buffers; the listener
     // does not keep the batch alive and is removed by dispose and destructor.

@@ -211,54 +211,48 @@ void VertexData::scaleAlpha(int32_t vertexID, double factor, int32_t numVertices
     }
 }
 
-void VertexData::writeFloats(float* target, const geom::Matrix* matrix, double alphaFactor,
-                             bool premultipliedTarget, int32_t vertexID,
-                             int32_t numVertices) const {
+int32_t VertexData::checkedRange(int32_t vertexID, int32_t numVertices) const {
     numVertices = countRule(vertexID, numVertices);
-    if (numVertices <= 0) return;
+    if (numVertices <= 0) return 0;
     const int64_t first = static_cast<int64_t>(vertexID) * ELEMENTS_PER_VERTEX;
     const int64_t last = first + static_cast<int64_t>(numVertices) * ELEMENTS_PER_VERTEX - 1;
     if (first < 0 || last >= static_cast<int64_t>(mRawData.size())) at(first < 0 ? first : last);
+    return numVertices;
+}
 
-    // One loop per case, so that the per-vertex work has no branches: this
-    // runs for every quad the render support batches.
-    auto write = [&](auto&& position, auto&& color) {
-        const double* s = mRawData.data() + first;
-        for (int32_t v = 0; v < numVertices;
-             ++v, s += ELEMENTS_PER_VERTEX, target += ELEMENTS_PER_VERTEX) {
-            position(s, target);
-            color(s + COLOR_OFFSET, target + COLOR_OFFSET);
-            target[TEXCOORD_OFFSET] = static_cast<float>(s[TEXCOORD_OFFSET]);
-            target[TEXCOORD_OFFSET + 1] = static_cast<float>(s[TEXCOORD_OFFSET + 1]);
+void VertexData::writeGeometry(float* target, const geom::Matrix* matrix, int32_t vertexID,
+                               int32_t numVertices) const {
+    numVertices = checkedRange(vertexID, numVertices);
+    const double* s = mRawData.data() + static_cast<std::ptrdiff_t>(vertexID) * ELEMENTS_PER_VERTEX;
+    for (int32_t v = 0; v < numVertices;
+         ++v, s += ELEMENTS_PER_VERTEX, target += GEOMETRY_PER_VERTEX) {
+        const double x = s[POSITION_OFFSET], y = s[POSITION_OFFSET + 1];
+        if (matrix) {
+            target[0] = static_cast<float>(matrix->a * x + matrix->c * y + matrix->tx);
+            target[1] = static_cast<float>(matrix->b * x + matrix->d * y + matrix->ty);
+        } else {
+            target[0] = static_cast<float>(x);
+            target[1] = static_cast<float>(y);
         }
-    };
-    auto copyPosition = [](const double* s, float* t) {
-        t[0] = static_cast<float>(s[0]);
-        t[1] = static_cast<float>(s[1]);
-    };
-    auto movePosition = [matrix](const double* s, float* t) {
-        const double x = s[0], y = s[1];
-        t[0] = static_cast<float>(matrix->a * x + matrix->c * y + matrix->tx);
-        t[1] = static_cast<float>(matrix->b * x + matrix->d * y + matrix->ty);
-    };
-    auto copyColor = [](const double* c, float* t) {
-        for (int k = 0; k < 4; ++k) t[k] = static_cast<float>(c[k]);
-    };
-    auto scaleColor = [alphaFactor, premultipliedTarget](const double* c, float* t) {
-        double scaled[4];
-        scaleColorAndAlpha(c, alphaFactor, premultipliedTarget, scaled);
-        for (int k = 0; k < 4; ++k) t[k] = static_cast<float>(scaled[k]);
-    };
+        target[2] = static_cast<float>(s[TEXCOORD_OFFSET]);
+        target[3] = static_cast<float>(s[TEXCOORD_OFFSET + 1]);
+    }
+}
 
-    if (alphaFactor == 1.0) {
-        if (matrix)
-            write(movePosition, copyColor);
-        else
-            write(copyPosition, copyColor);
-    } else if (matrix) {
-        write(movePosition, scaleColor);
-    } else {
-        write(copyPosition, scaleColor);
+void VertexData::writeColors(float* target, double alphaFactor, bool premultipliedTarget,
+                             int32_t vertexID, int32_t numVertices) const {
+    numVertices = checkedRange(vertexID, numVertices);
+    const double* s = mRawData.data() +
+                      static_cast<std::ptrdiff_t>(vertexID) * ELEMENTS_PER_VERTEX + COLOR_OFFSET;
+    for (int32_t v = 0; v < numVertices;
+         ++v, s += ELEMENTS_PER_VERTEX, target += COLORS_PER_VERTEX) {
+        if (alphaFactor == 1.0) {
+            for (int k = 0; k < 4; ++k) target[k] = static_cast<float>(s[k]);
+        } else {
+            double scaled[4];
+            scaleColorAndAlpha(s, alphaFactor, premultipliedTarget, scaled);
+            for (int k = 0; k < 4; ++k) target[k] = static_cast<float>(scaled[k]);
+        }
     }
 }
 

@@ -49,13 +49,17 @@ public:
     void setUniformColor(uint32_t color);
     void setUniformAlpha(double alpha);
     void scaleAlpha(int32_t vertexID, double factor, int32_t numVertices = 1);
-    // Writes vertices as the 32-bit floats of a vertex buffer (the same
-    // layout), moved by the matrix (if any), and with their alpha scaled by
-    // alphaFactor exactly as copying them into an array premultiplied or not
-    // (`premultipliedTarget`) and calling scaleAlpha there would.
-    void writeFloats(float* target, const geom::Matrix* matrix, double alphaFactor,
-                     bool premultipliedTarget, int32_t vertexID = 0,
-                     int32_t numVertices = -1) const;
+    // The two streams a batch uploads, as 32-bit floats: GEOMETRY_PER_VERTEX
+    // values per vertex (x, y moved by the matrix, if any, then u, v) and
+    // COLORS_PER_VERTEX (r, g, b, a with the alpha scaled by alphaFactor
+    // exactly as copying the vertices into an array premultiplied or not,
+    // `premultipliedTarget`, and calling scaleAlpha there would).
+    static constexpr int32_t GEOMETRY_PER_VERTEX = 4;
+    static constexpr int32_t COLORS_PER_VERTEX = 4;
+    void writeGeometry(float* target, const geom::Matrix* matrix, int32_t vertexID = 0,
+                       int32_t numVertices = -1) const;
+    void writeColors(float* target, double alphaFactor, bool premultipliedTarget,
+                     int32_t vertexID = 0, int32_t numVertices = -1) const;
 
     geom::Rectangle* getBounds(const geom::Matrix* transformationMatrix, int32_t vertexID,
                                int32_t numVertices, geom::Rectangle* resultRect) const;
@@ -85,6 +89,9 @@ private:
     static void scaleColorAndAlpha(const double* color, double factor, bool premultipliedAlpha,
                                    double* result);
     int32_t countRule(int32_t vertexID, int32_t numVertices) const;
+    // The vertex count after countRule, having checked that the range lies
+    // in the array (a range outside throws RangeError).
+    int32_t checkedRange(int32_t vertexID, int32_t numVertices) const;
     double& at(int64_t index);
     double at(int64_t index) const;
 

@@ -182,6 +182,8 @@ private:
     void dropEnterFrameHelpers();
     void setPlacement(double& field, double value);
 
+    // What every frame reads (placement, appearance, the cached matrix,
+    // filter and mask) comes first and together; the rest after it.
     double mX = 0.0;
     double mY = 0.0;
     double mPivotX = 0.0;
@@ -198,13 +200,13 @@ private:
     bool mOrientationChanged = false;
     bool mIs3D = false;
     bool mIsMask = false;
-    std::string mBlendMode = "auto";
-    std::string mName;
-    DisplayObjectContainer* mParent = nullptr;
     geom::Matrix mTransformationMatrix;
-    std::unique_ptr<geom::Matrix3D> mTransformationMatrix3D;
     std::shared_ptr<filters::FragmentFilter> mFilter;
     std::shared_ptr<DisplayObject> mMask;
+    std::string mBlendMode = "auto";
+    DisplayObjectContainer* mParent = nullptr;
+    std::string mName;
+    std::unique_ptr<geom::Matrix3D> mTransformationMatrix3D;
     // The listeners through which the object follows the stage while it
     // listens for "enterFrame"; made on first use, kept for their identity.
     std::unique_ptr<std::pair<Listener, Listener>> mEnterFrameHelpers;

@@ -27,8 +27,19 @@ void EventDispatcher::addEventListener(std::string_view type, const Listener& li
         mEventListeners.push_back({std::string(type), std::make_shared<ListenerList>(1, listener)});
         return;
     }
-    auto& list = *entry->listeners;
-    if (std::find(list.begin(), list.end(), listener) == list.end()) list.push_back(listener);
+    std::shared_ptr<ListenerList>& list = entry->listeners;
+    if (std::find(list->begin(), list->end(), listener) != list->end()) return;
+    // A dispatch in progress holds the list and calls its listeners by
+    // reference: it gets a new list rather than one that moves under it.
+    if (list.use_count() > 1) {
+        auto grown = std::make_shared<ListenerList>();
+        grown->reserve(list->size() + 1);
+        grown->assign(list->begin(), list->end());
+        grown->push_back(listener);
+        list = std::move(grown);
+    } else {
+        list->push_back(listener);
+    }
 }
 
 void EventDispatcher::removeEventListener(std::string_view type, const Listener& listener) {
@@ -79,8 +90,9 @@ bool EventDispatcher::invokeEvent(Event& event) {
 
     event.setCurrentTarget(this);
     for (std::size_t i = 0; i < count; ++i) {
-        // A copy: an append during the call may move the list's storage.
-        const Listener listener = (*list)[i];
+        // Adding and removing swap in a new list while this one is held, so
+        // the listener stays where it is during the call.
+        const Listener& listener = (*list)[i];
         const int declared = listener.length();
         if (declared == 0) {
             listener.apply({});

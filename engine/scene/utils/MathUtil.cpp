@@ -25,7 +25,21 @@ geom::Point MathUtil::intersectLineWithXYPlane(const geom::Vector3D& a, const ge
 
 double MathUtil::normalizeAngle(double angle) {
     // fmod leaves a smaller angle as it is; most angles set per frame are.
-    if (!(std::abs(angle) < TWO_PI)) angle = std::fmod(angle, TWO_PI);
+    if (!(std::abs(angle) < TWO_PI)) {
+        // angle - n * TWO_PI for the truncated quotient n is exactly
+        // representable, so one fused multiply-add gives fmod's remainder bit
+        // for bit, at a fraction of its cost on angles of many turns. A
+        // quotient that rounds up to the next whole number leaves a remainder
+        // one turn lower, which the wrap below brings to the same angle.
+        // Infinities, NaN and angles of 2^52 turns or more take fmod itself.
+        const double turns = std::trunc(angle / TWO_PI);
+        if (std::abs(turns) < 0x1p52) {
+            const double rest = std::fma(-turns, TWO_PI, angle);
+            angle = rest == 0.0 ? std::copysign(0.0, angle) : rest;
+        } else {
+            angle = std::fmod(angle, TWO_PI);
+        }
+    }
     if (angle < -std::numbers::pi) angle += TWO_PI;
     if (angle > std::numbers::pi) angle -= TWO_PI;
     return angle;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/assets/textures/Texture.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
@@ -74,6 +76,41 @@ TEST_F(ImagePixelTest, ImageAlphaAndSubTextures) {
     const auto frame = renderFrame();
     EXPECT_TRUE(near(pixel(frame, 16, 16), {0x08, 0x90, 0x18, 255}, 4));
     EXPECT_TRUE(near(pixel(frame, 48, 48), {0x10, 0x20, 0x30, 255}));
+}
+
+// The render support's batches write colours only from the first quad that
+// needs them on: the quads before it stay white, tinted and faded ones show
+// their colours, and the next frame starts without colours again. A new
+// texture moves the drawn corners to its region.
+TEST_F(ImagePixelTest, WhiteTintedAndFadedImagesShareABatchAndKeepTheirColours) {
+    auto white = Texture::fromBitmapData(
+        std::make_shared<platform::BitmapData>(2, 2, true, 0xFFFFFFFF), false);
+    std::vector<std::shared_ptr<Image>> images;
+    for (int i = 0; i < 4; ++i) {
+        auto image = std::make_shared<Image>(white);
+        image->smoothing("none");
+        image->scale(8);
+        image->x(16 * i);
+        stage().addChild(image);
+        images.push_back(image);
+    }
+    images[2]->color(0xFF0000);
+    images[3]->alpha(0.5);
+
+    auto frame = renderFrame();
+    EXPECT_EQ(mEngine->support().drawCount(), 1);
+    EXPECT_TRUE(near(pixel(frame, 8, 8), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixel(frame, 24, 8), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixel(frame, 40, 8), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(frame, 56, 8), {0x88, 0x90, 0x98, 255}, 2));
+
+    images[2]->color(0xFFFFFF);
+    images[3]->alpha(1.0);
+    images[0]->texture(Texture::fromTexture(quadrants(), Rectangle(1, 0, 1, 1)));
+    frame = renderFrame();
+    EXPECT_TRUE(near(pixel(frame, 8, 8), {0, 255, 0, 255}));
+    for (int x : {24, 40, 56}) EXPECT_TRUE(near(pixel(frame, x, 8), {255, 255, 255, 255})) << x;
+    EXPECT_TRUE(near(pixel(frame, 8, 40), {0x10, 0x20, 0x30, 255}));
 }
 
 class ImageBatchingTest : public FakeEngineTest {

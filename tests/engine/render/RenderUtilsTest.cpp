@@ -6,6 +6,7 @@
 #include "engine/render/utils/SystemUtil.h"
 #include "engine/render/utils/VertexData.h"
 #include "platform/Capabilities.h"
+#include "platform/Errors.h"
 #include "platform/NativeApplication.h"
 
 using engine::display::BlendMode;
@@ -167,9 +168,10 @@ TEST(VertexData, CopiesBoundsAndText) {
               "[VertexData \n  [Vertex 0: x=1.0, y=2.0, rgb=ff00, a=1.00, u=0.0000, v=1.0000]\n]");
 }
 
-// The render support's batches write floats directly; they must come out as
-// the double-precision copy, alpha scaling and conversion would have made them.
-TEST(VertexData, WritesFloatsAsCopyScaleAndConvertWould) {
+// The render support's batches write floats directly, in two streams; they
+// must come out as the double-precision copy, alpha scaling and conversion
+// would have made them.
+TEST(VertexData, WritesStreamsAsCopyScaleAndConvertWould) {
     struct Case {
         bool sourcePma, targetPma;
         double factor;
@@ -194,18 +196,31 @@ TEST(VertexData, WritesFloatsAsCopyScaleAndConvertWould) {
         source.copyTransformedTo(expected, 2, &matrix);
         expected.scaleAlpha(2, c.factor, 4);
 
-        std::vector<float> floats(4 * VertexData::ELEMENTS_PER_VERTEX, -1.0f);
-        source.writeFloats(floats.data(), &matrix, c.factor, c.targetPma);
-        for (std::size_t k = 0; k < floats.size(); ++k)
-            EXPECT_EQ(floats[k], static_cast<float>(expected.rawData()[16 + k])) << k;
+        std::vector<float> geometry(4 * VertexData::GEOMETRY_PER_VERTEX, -1.0f);
+        std::vector<float> colors(4 * VertexData::COLORS_PER_VERTEX, -1.0f);
+        source.writeGeometry(geometry.data(), &matrix);
+        source.writeColors(colors.data(), c.factor, c.targetPma);
+        for (int v = 0; v < 4; ++v) {
+            const double* e = expected.rawData().data() + (2 + v) * VertexData::ELEMENTS_PER_VERTEX;
+            const float* g = geometry.data() + v * VertexData::GEOMETRY_PER_VERTEX;
+            EXPECT_EQ(g[0], static_cast<float>(e[0])) << v;
+            EXPECT_EQ(g[1], static_cast<float>(e[1])) << v;
+            EXPECT_EQ(g[2], static_cast<float>(e[VertexData::TEXCOORD_OFFSET])) << v;
+            EXPECT_EQ(g[3], static_cast<float>(e[VertexData::TEXCOORD_OFFSET + 1])) << v;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(colors[v * VertexData::COLORS_PER_VERTEX + k],
+                          static_cast<float>(e[VertexData::COLOR_OFFSET + k]))
+                    << v << " " << k;
+        }
     }
     // Without a matrix the positions are copied; a count past the end is cut
-    // as in the other copies.
+    // as in the other copies, and a range outside the array is refused.
     VertexData plain(4, true);
     plain.setPosition(3, 5.5, 6.5);
-    std::vector<float> floats(16, -1.0f);
-    plain.writeFloats(floats.data(), nullptr, 1.0, true, 3, 2);
+    std::vector<float> floats(8, -1.0f);
+    plain.writeGeometry(floats.data(), nullptr, 3, 2);
     EXPECT_EQ(floats[0], 5.5f);
     EXPECT_EQ(floats[1], 6.5f);
-    EXPECT_EQ(floats[8], -1.0f);
+    EXPECT_EQ(floats[4], -1.0f);
+    EXPECT_THROW(plain.writeColors(floats.data(), 1.0, true, -1, 2), platform::RangeError);
 }

@@ -50,6 +50,26 @@ TEST(EventDispatcher, ChangesDuringADispatchTakeEffectWithTheNext) {
     EXPECT_EQ(log, "abaL");
 }
 
+// A listener that adds many others runs on in a list that does not move
+// under it; the new ones are called from the next dispatch on.
+TEST(EventDispatcher, ListenersAddedDuringADispatchLeaveTheRunningListInPlace) {
+    EventDispatcher d;
+    int calls = 0, added = 0;
+    std::vector<Function> extra;
+    for (int i = 0; i < 64; ++i) extra.emplace_back([&] { ++added; });
+    Function a([&] {
+        for (const Function& f : extra) d.addEventListener("x", f);
+        ++calls;
+    });
+    d.addEventListener("x", a);
+    d.dispatchEventWith("x");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(added, 0);
+    d.dispatchEventWith("x");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(added, 64);
+}
+
 TEST(EventDispatcher, CallsListenersWithAsManyArgumentsAsTheyDeclare) {
     EventDispatcher d;
     int none = 0;

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,32 @@ TEST(MathUtil, AnglesClampAndPowersOfTwo) {
         EXPECT_EQ(actual, expected) << angle;
         EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << angle;
     }
+    // Angles of many turns come out as through fmod too: random magnitudes
+    // up to 2^60, and angles a few steps either side of whole turns.
+    std::mt19937_64 random(7);
+    std::vector<double> angles;
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 61));
+        angles.push_back((static_cast<double>(random() % 2000001) / 1e6 - 1.0) * magnitude);
+    }
+    for (double turns : {1.0, 2.0, 3.0, 1000.0, 12345.0, 1e9, -7.0, -1e6}) {
+        double angle = turns * 2 * pi;
+        for (int step = 0; step < 4; ++step) angle = std::nextafter(angle, 0.0);
+        for (int step = 0; step < 8; ++step) {
+            angles.push_back(angle);
+            angle = std::nextafter(angle, turns * 1e300);
+        }
+    }
+    for (double angle : angles) {
+        double expected = std::fmod(angle, 2 * pi);
+        if (expected < -pi) expected += 2 * pi;
+        if (expected > pi) expected -= 2 * pi;
+        const double actual = MathUtil::normalizeAngle(angle);
+        ASSERT_EQ(actual, expected) << std::hexfloat << angle;
+        ASSERT_EQ(std::signbit(actual), std::signbit(expected)) << std::hexfloat << angle;
+    }
+    EXPECT_TRUE(std::isnan(MathUtil::normalizeAngle(INFINITY)));
+    EXPECT_TRUE(std::isnan(MathUtil::normalizeAngle(NAN)));
 
     EXPECT_EQ(MathUtil::clamp(5, 0, 3), 3);
     EXPECT_EQ(MathUtil::clamp(-1, 0, 3), 0);
