@@ -13,12 +13,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::readFile;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+namespace fs = std::filesystem;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -64,10 +64,7 @@ TEST(ProgressBar, ShowsTheClampedRatio) {
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testsupport::readFile;
 
 // Runs the real game binary headless for a number of frames.
 int runGame(const std::filesystem::path& dataDir, const std::filesystem::path& shot, int frames,

@@ -38,6 +38,11 @@ std::filesystem::path sourceDir() {
     return dir ? dir : DELV_SOURCE_DIR_DEFAULT;
 }
 
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 std::filesystem::path binaryDir() {
     const char* dir = std::getenv("DELV_BINARY_DIR");
     return dir ? dir : DELV_BINARY_DIR_DEFAULT;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ private:
 // The source tree (for fixtures) and the build tree (generated assets).
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
+
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
 
 // Writes a mono 16-bit WAV file of a sine tone (sounds for tests).
 void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency = 440.0);

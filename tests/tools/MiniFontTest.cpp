@@ -8,10 +8,7 @@
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 // The engine carries the packed font as source: it must be what the grid packs to.
 TEST(MiniFontTest, EngineDataMatchesTheGlyphGrid) {

@@ -57,12 +57,7 @@ inline delvaroon::EntityFactory testFactory() {
     };
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readFile;
 
 inline std::filesystem::path fixtureDir() {
     return testsupport::sourceDir() / "tests" / "fixtures" / "world";
