@@ -250,8 +250,8 @@ const Matrix& DisplayObject::transformationMatrix() {
             if (mRotation == 0.0) {
                 m.setTo(mScaleX, 0.0, 0.0, mScaleY, mX - mPivotX * mScaleX, mY - mPivotY * mScaleY);
             } else {
-                const double cos = std::cos(mRotation);
-                const double sin = std::sin(mRotation);
+                double sin = 0.0, cos = 1.0;
+                MathUtil::sinCos(mRotation, sin, cos);
                 const double a = mScaleX * cos;
                 const double b = mScaleX * sin;
                 const double c = mScaleY * -sin;

@@ -317,6 +317,17 @@ DisplayObject* DisplayObjectContainer::hitTest(const Point& localPoint, bool for
     return nullptr;
 }
 
+namespace {
+// Children drawn in a row are apart in memory: asking for the lines of one a
+// few places ahead overlaps their loads with the drawing of those before.
+// An image's drawn state spans its first eight lines.
+constexpr int32_t kPrefetchAhead = 6;
+void prefetchForRender(const DisplayObject* object) {
+    const char* bytes = reinterpret_cast<const char*>(object);
+    for (int line = 0; line < 8; ++line) __builtin_prefetch(bytes + line * 64);
+}
+}  // namespace
+
 void DisplayObjectContainer::render(core::RenderSupport& support, double parentAlpha) {
     const double alpha = parentAlpha * this->alpha();
     const int32_t numChildren = this->numChildren();
@@ -327,6 +338,8 @@ void DisplayObjectContainer::render(core::RenderSupport& support, double parentA
         // A child's render may change the list: read each index afresh.
         if (i >= this->numChildren()) break;
         DisplayObject* child = mChildren[static_cast<std::size_t>(i)].get();
+        if (i + kPrefetchAhead < numChildren)
+            prefetchForRender(mChildren[static_cast<std::size_t>(i + kPrefetchAhead)].get());
         if (!child->hasVisibleArea()) continue;
 
         filters::FragmentFilter* filter = child->filter().get();

@@ -84,6 +84,48 @@ TEST(RectangleUtil, IntersectNormalizeAndBounds) {
     EXPECT_EQ(atOrigin, elsewhere);
 }
 
+namespace {
+// Units in the last place between two doubles of the same sign.
+double ulpsApart(double a, double b) {
+    if (a == b) return 0;
+    return std::abs(a - b) / std::abs(std::nextafter(b, 2 * b + 1) - b);
+}
+}  // namespace
+
+TEST(MathUtil, SinCosStayWithinTwoUlpsOfTheLibrary) {
+    const double pi = std::numbers::pi;
+    std::vector<double> angles = {0.0,     -0.0,       pi,     -pi,     pi / 2, -pi / 2, pi / 4,
+                                  -pi / 4, 3 * pi / 4, 2 * pi, -2 * pi, 1e-300, -1e-20,  0.7853981};
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> turn(-2 * pi, 2 * pi);
+    for (int i = 0; i < 200000; ++i) angles.push_back(turn(random));
+    for (double angle : angles) {
+        double sin = 0, cos = 0;
+        MathUtil::sinCos(angle, sin, cos);
+        // Near a zero of either, compare absolutely: the library's own
+        // result there is the rounding of the rest of the reduction.
+        const double s = std::sin(angle), c = std::cos(angle);
+        if (std::abs(s) > 1e-3)
+            ASSERT_LE(ulpsApart(sin, s), 2.0) << std::hexfloat << angle;
+        else
+            ASSERT_NEAR(sin, s, 1e-18 + std::abs(s) * 1e-15) << std::hexfloat << angle;
+        if (std::abs(c) > 1e-3)
+            ASSERT_LE(ulpsApart(cos, c), 2.0) << std::hexfloat << angle;
+        else
+            ASSERT_NEAR(cos, c, 1e-18 + std::abs(c) * 1e-15) << std::hexfloat << angle;
+    }
+    // Beyond a turn, and where there is no answer, the library's own values.
+    for (double angle : {7.5, -100.25, 1e9}) {
+        double sin = 0, cos = 0;
+        MathUtil::sinCos(angle, sin, cos);
+        EXPECT_EQ(sin, std::sin(angle));
+        EXPECT_EQ(cos, std::cos(angle));
+    }
+    double sin = 0, cos = 0;
+    MathUtil::sinCos(NAN, sin, cos);
+    EXPECT_TRUE(std::isnan(sin) && std::isnan(cos));
+}
+
 TEST(MathUtil, AnglesClampAndPowersOfTwo) {
     const double pi = std::numbers::pi;
     EXPECT_NEAR(MathUtil::normalizeAngle(3 * pi / 2), -pi / 2, 1e-12);
@@ -103,14 +145,15 @@ TEST(MathUtil, AnglesClampAndPowersOfTwo) {
         EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << angle;
     }
     // Angles of many turns come out as through fmod too: random magnitudes
-    // up to 2^60, and angles a few steps either side of whole turns.
+    // up to 2^60, and angles a few steps either side of whole and half turns.
     std::mt19937_64 random(7);
     std::vector<double> angles;
     for (int i = 0; i < 20000; ++i) {
         const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 61));
         angles.push_back((static_cast<double>(random() % 2000001) / 1e6 - 1.0) * magnitude);
     }
-    for (double turns : {1.0, 2.0, 3.0, 1000.0, 12345.0, 1e9, -7.0, -1e6}) {
+    for (double turns : {1.0, 2.0, 3.0, 1000.0, 12345.0, 1e9, -7.0, -1e6, 1.5, 2.5, 3.5, 1000.5,
+                         12345.5, 1048575.5, -7.5, -1e6 - 0.5}) {
         double angle = turns * 2 * pi;
         for (int step = 0; step < 4; ++step) angle = std::nextafter(angle, 0.0);
         for (int step = 0; step < 8; ++step) {
