@@ -9,8 +9,6 @@
 #include "engine/scene/events/TouchPhase.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/core/Maestro.h"
-#include "foundation/tilemap/MapCollection.h"
-#include "foundation/tilemap/Tileset.h"
 #include "foundation/utils/ConfigOptions.h"
 #include "game/DelvaroonGame.h"
 #include "game/MessageWindow.h"
@@ -19,6 +17,7 @@
 #include "game/Tutorial.h"
 #include "platform/Files.h"
 #include "tests/game/HudFixture.h"
+#include "tests/game/world/ShippedCave.h"
 
 namespace {
 
@@ -39,18 +38,7 @@ protected:
             options.setOptionBoolean(key, false);
         options.setOptionBoolean("tutorial", true);
 
-        auto& registry = kel::core::AssetManager::getInstance();
-        registry.clearForTesting();
-        registry.loadBitmap("assets/tileset.png", "tilesetImage");
-        registry.loadText("assets/tileset.txt", "tilesetData");
-        registry.loadText("assets/maps.txt", "maps");
-        ASSERT_TRUE(pumpUntil([&] { return registry.assetsLoaded(); }));
-        registry.addAsset(
-            std::make_shared<kel::tilemap::Tileset>("tilesetImage", "tilesetData", 48, true),
-            "tileset");
-        registry.addAsset(
-            std::make_shared<kel::tilemap::MapCollection>(registry.getString("maps").value_or("")),
-            "mapCollection");
+        ASSERT_NO_FATAL_FAILURE(worldtest::registerShippedCave());
 
         double progress = 0;
         mAssets->textureRepeat(true);

@@ -19,8 +19,6 @@
 #include "engine/scene/events/TouchProcessor.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/core/Maestro.h"
-#include "foundation/tilemap/MapCollection.h"
-#include "foundation/tilemap/Tileset.h"
 #include "foundation/utils/ConfigOptions.h"
 #include "foundation/utils/CustomTransitions.h"
 #include "game/DelvaroonGame.h"
@@ -32,6 +30,7 @@
 #include "platform/services/FakeGameServices.h"
 #include "tests/engine/render/RenderFixtures.h"
 #include "tests/game/ShipFakes.h"
+#include "tests/game/world/ShippedCave.h"
 #include "tests/support/TestSupport.h"
 
 namespace delvaroon {
@@ -105,19 +104,7 @@ protected:
             options.setOptionBoolean(key, false);
         options.setOptionBoolean("music", true);
 
-        auto& registry = kel::core::AssetManager::getInstance();
-        registry.clearForTesting();
-        registry.loadBitmap("assets/tileset.png", "tilesetImage");
-        registry.loadText("assets/tileset.txt", "tilesetData");
-        registry.loadText("assets/maps.txt", "maps");
-        for (int i = 0; i < 50 && !registry.assetsLoaded(); ++i) platform::runDueTimers();
-        ASSERT_EQ(registry.loadErrors(), std::vector<std::string>{});
-        registry.addAsset(
-            std::make_shared<kel::tilemap::Tileset>("tilesetImage", "tilesetData", 48, true),
-            "tileset");
-        registry.addAsset(
-            std::make_shared<kel::tilemap::MapCollection>(*registry.getString("maps")),
-            "mapCollection");
+        ASSERT_NO_FATAL_FAILURE(worldtest::registerShippedCave());
 
         mAssets = std::make_shared<engine::utils::AssetManager>(1, false);
         mAssets->verbose(false);

@@ -91,6 +91,20 @@ protected:
         mContext->drawTriangles(mIndices, 0, 2);
     }
 
+    // What was drawn, read from the back buffer; a target texture is drawn
+    // onto the back buffer first.
+    platform::RgbaImage readBack(const std::shared_ptr<platform::gpu::TextureBase>& target) {
+        if (target) {
+            mContext->setRenderToBackBuffer();
+            mContext->clear(0, 0, 0, 1);
+            mContext->setProgram(program(kTexturedVertex, kTexturedFragment));
+            mContext->setTextureAt(0, target);
+            quad(0, 0, 64, 64, {1, 1, 1, 1});
+            mContext->setTextureAt(0, nullptr);
+        }
+        return readBack();
+    }
+
     platform::RgbaImage readBack() {
         platform::RgbaImage image;
         mContext->drawToBitmapData(image);
@@ -251,15 +265,7 @@ TEST_F(GpuDrawTest, StencilMaskLimitsLaterDraws) {
         quad(0, 0, 64, 64, {1, 0, 0, 1});
         mContext->setStencilActions();
         mContext->setStencilReferenceValue(0);
-        if (intoTexture) {
-            mContext->setRenderToBackBuffer();
-            mContext->clear(0, 0, 0, 1);
-            mContext->setProgram(program(kTexturedVertex, kTexturedFragment));
-            mContext->setTextureAt(0, target);
-            quad(0, 0, 64, 64, {1, 1, 1, 1});
-            mContext->setTextureAt(0, nullptr);
-        }
-        auto image = readBack();
+        auto image = readBack(intoTexture ? target : nullptr);
         expectPixel(image, 8, 32, 0xff0000);
         expectPixel(image, 56, 32, 0x000000);
     }
@@ -290,15 +296,7 @@ TEST_F(GpuDrawTest, StencilClearTakesEffectBeforeTheNextStencilDraw) {
             quad(0, 0, 64, 64, {1, 0, 0, 1});
             mContext->setStencilActions();
             mContext->setStencilReferenceValue(0);
-            if (intoTexture) {
-                mContext->setRenderToBackBuffer();
-                mContext->clear(0, 0, 0, 1);
-                mContext->setProgram(program(kTexturedVertex, kTexturedFragment));
-                mContext->setTextureAt(0, target);
-                quad(0, 0, 64, 64, {1, 1, 1, 1});
-                mContext->setTextureAt(0, nullptr);
-            }
-            auto image = readBack();
+            auto image = readBack(intoTexture ? target : nullptr);
             expectPixel(image, 8, 32, 0xff0000);
             expectPixel(image, 56, 32, 0xff0000);
         }

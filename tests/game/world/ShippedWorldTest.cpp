@@ -10,6 +10,7 @@
 #include "foundation/tilemap/MapData.h"
 #include "game/world/entities/EntityFactory.h"
 #include "platform/Files.h"
+#include "tests/game/world/ShippedCave.h"
 #include "tests/game/world/WorldFixture.h"
 
 using delvaroon::EntityManager;
@@ -23,22 +24,16 @@ constexpr uint32_t kSeedsPerShard = 1000;
 
 class ShippedContentTest : public rendertest::FakeEngineTest {
 protected:
-    void SetUp() override { SetUpContent(worldtest::testFactory()); }
-    void SetUpContent(const delvaroon::EntityFactory& factory) {
+    void SetUp() override {
         FakeEngineTest::SetUp();
         makeEngine();
+        SetUpContent(worldtest::testFactory());
+    }
+    // The shipped cave, with entities made by `factory`, on the engine set up.
+    void SetUpContent(const delvaroon::EntityFactory& factory) {
         platform::Files::setApplicationDirectory(testsupport::binaryDir());
-        auto& registry = kel::core::AssetManager::getInstance();
-        registry.clearForTesting();
-        registry.loadBitmap("assets/tileset.png", "tilesetImage");
-        registry.loadText("assets/tileset.txt", "tilesetData");
-        registry.loadText("assets/maps.txt", "maps");
-        for (int i = 0; i < 50 && !registry.assetsLoaded(); ++i) platform::runDueTimers();
-        ASSERT_EQ(registry.loadErrors(), std::vector<std::string>{});
-        registry.addAsset(
-            std::make_shared<kel::tilemap::Tileset>("tilesetImage", "tilesetData", 48, true),
-            "tileset");
-        auto maps = std::make_shared<kel::tilemap::MapCollection>(*registry.getString("maps"));
+        std::shared_ptr<kel::tilemap::MapCollection> maps;
+        ASSERT_NO_FATAL_FAILURE(worldtest::registerShippedCave(&maps));
         mPool = std::make_shared<EntityManager>(mServices, factory);
         mServices.entities = mPool.get();
         mWorld = std::make_shared<WorldMap>(mServices, maps, 48, 320, 480);
