@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "backend/Backend.h"
+#include "components/PauseMenu.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/particles/EmitterParticleSystem.h"
 #include "engine/assets/textures/Texture.h"
@@ -59,7 +60,6 @@
 #include "platform/Trace.h"
 #include "platform/display/BitmapData.h"
 #include "platform/sensors/Accelerometer.h"
-#include "ui/components/PauseMenu.h"
 
 namespace delvaroon {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/Texture.h"
@@ -25,7 +26,6 @@
 #include "platform/Png.h"
 #include "platform/Random.h"
 #include "platform/Trace.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace delvaroon {
 

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
+#include "components/Banner.h"
 #include "platform/Errors.h"
 #include "platform/Trace.h"
 #include "platform/services/GameServicesController.h"
-#include "ui/components/Banner.h"
 
 namespace delvaroon {
 

@@ -1,5 +1,6 @@
 #include "game/MessageWindow.h"
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
@@ -10,7 +11,6 @@
 #include "engine/scene/display/DisplayObjectContainer.h"
 #include "engine/scene/events/Event.h"
 #include "game/TextCase.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace delvaroon {
 

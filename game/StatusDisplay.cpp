@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/Texture.h"
@@ -13,7 +14,6 @@
 #include "foundation/utils/Vector2D.h"
 #include "game/TextCase.h"
 #include "platform/Trace.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace delvaroon {
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
@@ -13,7 +14,6 @@
 #include "engine/scene/events/Event.h"
 #include "foundation/utils/ConfigOptions.h"
 #include "platform/Errors.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace delvaroon {
 

@@ -1,11 +1,11 @@
 #include "ui/AboutScreen.h"
 
+#include "components/ScrollWindow.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/core/Engine.h"
 #include "engine/widgets/Button.h"
 #include "foundation/utils/DebugTools.h"
 #include "game/GameConfig.h"
-#include "ui/components/ScrollWindow.h"
 
 namespace ui {
 

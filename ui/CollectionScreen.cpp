@@ -1,13 +1,13 @@
 #include "ui/CollectionScreen.h"
 
+#include "components/ScrollWindow.h"
+#include "components/UIEvents.h"
 #include "engine/render/core/Engine.h"
 #include "engine/scene/events/Event.h"
 #include "engine/widgets/Button.h"
 #include "game/PlayerData.h"
 #include "game/world/RelicsManager.h"
 #include "ui/RelicsList.h"
-#include "ui/UIEvents.h"
-#include "ui/components/ScrollWindow.h"
 
 namespace ui {
 

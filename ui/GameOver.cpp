@@ -4,6 +4,11 @@
 #include <cctype>
 #include <sstream>
 
+#include "components/AtlasTextures.h"
+#include "components/InputDialog.h"
+#include "components/NumberFlag.h"
+#include "components/Panel.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/core/Engine.h"
@@ -21,11 +26,6 @@
 #include "platform/Trace.h"
 #include "platform/display/BitmapData.h"
 #include "platform/services/Sharing.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
-#include "ui/components/InputDialog.h"
-#include "ui/components/NumberFlag.h"
-#include "ui/components/Panel.h"
 
 namespace ui {
 

@@ -4,6 +4,9 @@
 
 #include "backend/Backend.h"
 #include "backend/Score.h"
+#include "components/AtlasTextures.h"
+#include "components/ScrollWindow.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/core/Engine.h"
 #include "engine/scene/events/Event.h"
@@ -11,9 +14,6 @@
 #include "foundation/core/Maestro.h"
 #include "platform/Trace.h"
 #include "ui/HighscoreList.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
-#include "ui/components/ScrollWindow.h"
 
 namespace ui {
 

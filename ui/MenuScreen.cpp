@@ -1,5 +1,8 @@
 #include "ui/MenuScreen.h"
 
+#include "components/AtlasTextures.h"
+#include "components/NumberFlag.h"
+#include "components/UIEvents.h"
 #include "engine/render/display/Image.h"
 #include "engine/scene/events/Event.h"
 #include "engine/widgets/Button.h"
@@ -7,9 +10,6 @@
 #include "game/GameCenter.h"
 #include "game/PlayerData.h"
 #include "game/world/RelicsManager.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
-#include "ui/components/NumberFlag.h"
 
 namespace ui {
 

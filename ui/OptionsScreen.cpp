@@ -1,5 +1,10 @@
 #include "ui/OptionsScreen.h"
 
+#include "components/ConfirmDialog.h"
+#include "components/InputDialog.h"
+#include "components/Panel.h"
+#include "components/ToggleButton.h"
+#include "components/UIEvents.h"
 #include "engine/scene/events/Event.h"
 #include "engine/widgets/Button.h"
 #include "foundation/core/Maestro.h"
@@ -7,11 +12,6 @@
 #include "foundation/utils/HighscoreTable.h"
 #include "game/GameCenter.h"
 #include "game/PlayerData.h"
-#include "ui/UIEvents.h"
-#include "ui/components/ConfirmDialog.h"
-#include "ui/components/InputDialog.h"
-#include "ui/components/Panel.h"
-#include "ui/components/ToggleButton.h"
 
 namespace ui {
 

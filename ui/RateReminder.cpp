@@ -1,5 +1,7 @@
 #include "ui/RateReminder.h"
 
+#include "components/ConfirmDialog.h"
+#include "components/UIEvents.h"
 #include "engine/render/utils/SystemUtil.h"
 #include "engine/scene/errors/AbstractClassError.h"
 #include "game/GameConfig.h"
@@ -7,8 +9,6 @@
 #include "platform/Function.h"
 #include "platform/Trace.h"
 #include "platform/Url.h"
-#include "ui/UIEvents.h"
-#include "ui/components/ConfirmDialog.h"
 
 namespace ui {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Image.h"
@@ -10,7 +11,6 @@
 #include "engine/render/display/QuadBatch.h"
 #include "game/world/Relic.h"
 #include "game/world/RelicsManager.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui {
 

@@ -1,5 +1,6 @@
 #include "ui/UIScreen.h"
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/core/Engine.h"
@@ -9,7 +10,6 @@
 #include "foundation/core/Maestro.h"
 #include "platform/Trace.h"
 #include "ui/UIController.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui {
 

@@ -1,5 +1,8 @@
 #include "ui/UpgradeButton.h"
 
+#include "components/AtlasTextures.h"
+#include "components/ConfirmDialog.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Image.h"
@@ -11,9 +14,6 @@
 #include "game/world/GameServices.h"
 #include "platform/Errors.h"
 #include "platform/Trace.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
-#include "ui/components/ConfirmDialog.h"
 
 namespace ui {
 

@@ -1,15 +1,15 @@
 #include "ui/UpgradeScreen.h"
 
+#include "components/AtlasTextures.h"
+#include "components/ScrollWindow.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/core/Engine.h"
 #include "engine/render/display/Image.h"
 #include "engine/widgets/Button.h"
 #include "foundation/core/Maestro.h"
 #include "game/PlayerData.h"
-#include "ui/UIEvents.h"
 #include "ui/UpgradeButton.h"
-#include "ui/components/AtlasTextures.h"
-#include "ui/components/ScrollWindow.h"
 
 namespace ui {
 

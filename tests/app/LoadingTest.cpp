@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Delvaroon.h"
+#include "app/Main.h"
 #include "backend/Backend.h"
+#include "components/ProgressBar.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/render/core/Engine.h"
 #include "engine/widgets/Button.h"
@@ -14,8 +17,6 @@
 #include "foundation/core/Maestro.h"
 #include "game/DelvaroonGame.h"
 #include "game/PlayerShip.h"
-#include "game/app/Delvaroon.h"
-#include "game/app/Main.h"
 #include "game/world/WorldMap.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -25,7 +26,6 @@
 #include "platform/display/NativeDisplayObject.h"
 #include "platform/media/SoundMixer.h"
 #include "tests/support/TestSupport.h"
-#include "ui/components/ProgressBar.h"
 
 using delvaroon::Delvaroon;
 

@@ -6,7 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "app/Delvaroon.h"
+#include "app/Main.h"
 #include "backend/Backend.h"
+#include "components/ConfirmDialog.h"
+#include "components/NumberFlag.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/core/Engine.h"
 #include "engine/scene/display/Stage.h"
@@ -15,8 +19,6 @@
 #include "foundation/core/Maestro.h"
 #include "game/DelvaroonGame.h"
 #include "game/PlayerData.h"
-#include "game/app/Delvaroon.h"
-#include "game/app/Main.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/NativeStage.h"
@@ -31,8 +33,6 @@
 #include "ui/UIController.h"
 #include "ui/UpgradeButton.h"
 #include "ui/UpgradeScreen.h"
-#include "ui/components/ConfirmDialog.h"
-#include "ui/components/NumberFlag.h"
 
 namespace {
 

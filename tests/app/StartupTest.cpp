@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "game/app/Delvaroon.h"
+#include "app/Delvaroon.h"
+#include "components/ProgressBar.h"
 #include "tests/support/TestSupport.h"
-#include "ui/components/ProgressBar.h"
 
 using delvaroon::Delvaroon;
 

@@ -10,7 +10,7 @@
 #include "engine/assets/text/TextField.h"
 #include "engine/scene/animation/Juggler.h"
 #include "foundation/utils/CustomTransitions.h"
-#include "tests/ui/components/UiFixture.h"
+#include "tests/components/UiFixture.h"
 
 namespace hudtest {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/PauseMenu.h"
 #include "engine/render/core/Engine.h"
 #include "engine/render/display/Quad.h"
 #include "engine/scene/animation/Juggler.h"
@@ -20,7 +21,6 @@
 #include "platform/sensors/TiltScript.h"
 #include "tests/game/SessionFixture.h"
 #include "tests/game/ShipFixture.h"
-#include "ui/components/PauseMenu.h"
 
 namespace sessiontest {
 namespace {

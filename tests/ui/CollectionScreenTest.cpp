@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "components/ScrollWindow.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Quad.h"
 #include "engine/render/display/QuadBatch.h"
@@ -15,8 +17,6 @@
 #include "ui/CollectionScreen.h"
 #include "ui/RelicsList.h"
 #include "ui/UIController.h"
-#include "ui/UIEvents.h"
-#include "ui/components/ScrollWindow.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "components/InputDialog.h"
+#include "components/NativeText.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/widgets/Button.h"
@@ -16,9 +19,6 @@
 #include "platform/services/FakeSharing.h"
 #include "tests/ui/ScreenFixture.h"
 #include "ui/GameOver.h"
-#include "ui/UIEvents.h"
-#include "ui/components/InputDialog.h"
-#include "ui/components/NativeText.h"
 
 using ui::GameOver;
 

@@ -6,6 +6,7 @@
 
 #include "backend/Backend.h"
 #include "backend/Score.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/widgets/Button.h"
 #include "foundation/utils/HighscoreTable.h"
@@ -18,7 +19,6 @@
 #include "ui/HighscoreList.h"
 #include "ui/HighscoresScreen.h"
 #include "ui/UIController.h"
-#include "ui/UIEvents.h"
 
 using ui::HighscoresScreen;
 

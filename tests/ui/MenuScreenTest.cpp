@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "components/Banner.h"
+#include "components/ConfirmDialog.h"
+#include "components/NumberFlag.h"
+#include "components/ScrollWindow.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Image.h"
 #include "engine/scene/events/Event.h"
@@ -19,11 +24,6 @@
 #include "ui/MenuScreen.h"
 #include "ui/RateReminder.h"
 #include "ui/UIController.h"
-#include "ui/UIEvents.h"
-#include "ui/components/Banner.h"
-#include "ui/components/ConfirmDialog.h"
-#include "ui/components/NumberFlag.h"
-#include "ui/components/ScrollWindow.h"
 
 using delvaroon::PlayerData;
 

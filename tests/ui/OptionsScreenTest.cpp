@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "components/ConfirmDialog.h"
+#include "components/InputDialog.h"
+#include "components/ToggleButton.h"
+#include "components/UIEvents.h"
 #include "engine/widgets/Button.h"
 #include "foundation/core/Maestro.h"
 #include "foundation/utils/ConfigOptions.h"
@@ -16,10 +20,6 @@
 #include "tests/ui/ScreenFixture.h"
 #include "ui/OptionsScreen.h"
 #include "ui/UIController.h"
-#include "ui/UIEvents.h"
-#include "ui/components/ConfirmDialog.h"
-#include "ui/components/InputDialog.h"
-#include "ui/components/ToggleButton.h"
 
 namespace {
 

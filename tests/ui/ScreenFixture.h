@@ -14,9 +14,9 @@
 #include "platform/Files.h"
 #include "platform/media/SoundMixer.h"
 #include "platform/services/FakeGameServices.h"
+#include "tests/components/UiFixture.h"
 #include "tests/game/ShipFakes.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/components/UiFixture.h"
 
 namespace screentest {
 

@@ -14,7 +14,7 @@
 #include "platform/Errors.h"
 #include "platform/Function.h"
 #include "platform/Trace.h"
-#include "tests/ui/components/UiFixture.h"
+#include "tests/components/UiFixture.h"
 #include "ui/UIController.h"
 #include "ui/UIScreen.h"
 

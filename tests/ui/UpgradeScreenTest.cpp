@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "components/ConfirmDialog.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Image.h"
@@ -15,10 +17,8 @@
 #include "platform/Trace.h"
 #include "tests/ui/ScreenFixture.h"
 #include "ui/UIController.h"
-#include "ui/UIEvents.h"
 #include "ui/UpgradeButton.h"
 #include "ui/UpgradeScreen.h"
-#include "ui/components/ConfirmDialog.h"
 
 using delvaroon::PlayerData;
 using ui::UpgradeButton;

@@ -1,4 +1,4 @@
-#include "ui/components/NativeText.h"
+#include "components/NativeText.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Delvaroon.h"
 #include "engine/render/utils/SystemUtil.h"
-#include "game/app/Delvaroon.h"
 #include "platform/Runner.h"
 
 int main(int argc, char** argv) {

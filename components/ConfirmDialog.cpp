@@ -1,5 +1,7 @@
-#include "ui/components/ConfirmDialog.h"
+#include "components/ConfirmDialog.h"
 
+#include "components/AtlasTextures.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/core/Engine.h"
@@ -8,8 +10,6 @@
 #include "engine/scene/display/Stage.h"
 #include "engine/scene/events/Event.h"
 #include "engine/widgets/Button.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui::components {
 

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "components/ConfirmDialog.h"
+#include "components/InputDialog.h"
+#include "components/PauseMenu.h"
+#include "components/ScrollWindow.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Quad.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/events/TouchPhase.h"
 #include "platform/NativeStage.h"
-#include "tests/ui/components/UiFixture.h"
-#include "ui/components/ConfirmDialog.h"
-#include "ui/components/InputDialog.h"
-#include "ui/components/PauseMenu.h"
-#include "ui/components/ScrollWindow.h"
+#include "tests/components/UiFixture.h"
 
 using engine::events::TouchPhase;
 using namespace ui::components;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "components/ConfirmDialog.h"
+#include "components/InputDialog.h"
+#include "components/NativeText.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
@@ -13,11 +17,7 @@
 #include "engine/scene/events/Event.h"
 #include "engine/widgets/Button.h"
 #include "platform/NativeStage.h"
-#include "tests/ui/components/UiFixture.h"
-#include "ui/UIEvents.h"
-#include "ui/components/ConfirmDialog.h"
-#include "ui/components/InputDialog.h"
-#include "ui/components/NativeText.h"
+#include "tests/components/UiFixture.h"
 
 using platform::Function;
 using ui::UIEvents;

@@ -1,11 +1,11 @@
-#include "ui/components/ToggleButton.h"
+#include "components/ToggleButton.h"
 
+#include "components/AtlasTextures.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/scene/events/Event.h"
 #include "engine/widgets/Button.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui::components {
 

@@ -1,4 +1,4 @@
-#include "ui/components/AtlasTextures.h"
+#include "components/AtlasTextures.h"
 
 #include "engine/widgets/Button.h"
 

@@ -1,10 +1,10 @@
-#include "ui/components/Slider.h"
+#include "components/Slider.h"
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Quad.h"
 #include "engine/widgets/Button.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui::components {
 

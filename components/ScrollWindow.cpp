@@ -1,8 +1,9 @@
-#include "ui/components/ScrollWindow.h"
+#include "components/ScrollWindow.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "components/Panel.h"
 #include "engine/render/display/Quad.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/animation/Tween.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/events/TouchPhase.h"
 #include "platform/Clock.h"
-#include "ui/components/Panel.h"
 
 namespace ui::components {
 

@@ -1,10 +1,12 @@
-#include "game/app/Main.h"
+#include "app/Main.h"
 
 #include <any>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "app/Delvaroon.h"
 #include "backend/Backend.h"
+#include "components/UIEvents.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/text/BitmapFont.h"
 #include "engine/assets/text/TextField.h"
@@ -30,7 +32,6 @@
 #include "game/GameCenter.h"
 #include "game/PlayerData.h"
 #include "game/Tutorial.h"
-#include "game/app/Delvaroon.h"
 #include "game/world/RelicsManager.h"
 #include "platform/Files.h"
 #include "platform/NativeApplication.h"
@@ -48,7 +49,6 @@
 #include "ui/OptionsScreen.h"
 #include "ui/RateReminder.h"
 #include "ui/UIController.h"
-#include "ui/UIEvents.h"
 #include "ui/UpgradeScreen.h"
 
 namespace delvaroon {

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <memory>
 
+#include "components/NativeText.h"
 #include "engine/render/display/Image.h"
 #include "engine/scene/display/Sprite.h"
 #include "platform/NativeStage.h"
 #include "platform/text/NativeTextField.h"
-#include "tests/ui/components/UiFixture.h"
-#include "ui/components/NativeText.h"
+#include "tests/components/UiFixture.h"
 
 using platform::Function;
 using ui::components::NativeText;

@@ -1,9 +1,9 @@
-#include "ui/components/Panel.h"
+#include "components/Panel.h"
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Image.h"
 #include "engine/render/display/Quad.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui::components {
 

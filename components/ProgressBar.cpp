@@ -1,4 +1,4 @@
-#include "ui/components/ProgressBar.h"
+#include "components/ProgressBar.h"
 
 #include <algorithm>
 

@@ -1,5 +1,8 @@
-#include "ui/components/InputDialog.h"
+#include "components/InputDialog.h"
 
+#include "components/AtlasTextures.h"
+#include "components/NativeText.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/core/Engine.h"
@@ -11,9 +14,6 @@
 #include "platform/NativeStage.h"
 #include "platform/Text.h"
 #include "platform/text/StageText.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
-#include "ui/components/NativeText.h"
 
 namespace ui::components {
 

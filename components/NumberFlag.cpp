@@ -1,11 +1,11 @@
-#include "ui/components/NumberFlag.h"
+#include "components/NumberFlag.h"
 
 #include <string>
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Image.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui::components {
 

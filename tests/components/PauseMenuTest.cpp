@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "components/PauseMenu.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/render/display/Quad.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/events/TouchPhase.h"
 #include "engine/widgets/Button.h"
 #include "platform/Trace.h"
-#include "tests/ui/components/UiFixture.h"
-#include "ui/UIEvents.h"
-#include "ui/components/PauseMenu.h"
+#include "tests/components/UiFixture.h"
 
 using engine::events::TouchPhase;
 using platform::Function;

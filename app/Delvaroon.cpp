@@ -1,7 +1,9 @@
-#include "game/app/Delvaroon.h"
+#include "app/Delvaroon.h"
 
 #include <cmath>
 
+#include "app/Main.h"
+#include "components/ProgressBar.h"
 #include "engine/assets/AssetManager.h"
 #include "engine/assets/textures/RenderTexture.h"
 #include "engine/render/core/Engine.h"
@@ -14,7 +16,6 @@
 #include "game/GameCenter.h"
 #include "game/GameConfig.h"
 #include "game/PlayerData.h"
-#include "game/app/Main.h"
 #include "platform/Capabilities.h"
 #include "platform/Files.h"
 #include "platform/NativeStage.h"
@@ -24,7 +25,6 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/NativeDisplayObject.h"
 #include "platform/services/LocalGameServices.h"
-#include "ui/components/ProgressBar.h"
 
 namespace delvaroon {
 

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <memory>
 
+#include "components/Panel.h"
+#include "components/ScrollWindow.h"
 #include "engine/render/display/Quad.h"
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/display/Sprite.h"
 #include "engine/scene/events/TouchEvent.h"
 #include "engine/scene/events/TouchPhase.h"
-#include "tests/ui/components/UiFixture.h"
-#include "ui/components/Panel.h"
-#include "ui/components/ScrollWindow.h"
+#include "tests/components/UiFixture.h"
 
 using engine::events::TouchPhase;
 using ui::components::ScrollWindow;

@@ -1,8 +1,9 @@
-#include "ui/components/Banner.h"
+#include "components/Banner.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "components/AtlasTextures.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/core/Engine.h"
@@ -11,7 +12,6 @@
 #include "engine/scene/animation/Juggler.h"
 #include "engine/scene/display/Stage.h"
 #include "platform/Function.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui::components {
 

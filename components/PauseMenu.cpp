@@ -1,5 +1,7 @@
-#include "ui/components/PauseMenu.h"
+#include "components/PauseMenu.h"
 
+#include "components/AtlasTextures.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Quad.h"
@@ -10,8 +12,6 @@
 #include "engine/scene/events/TouchPhase.h"
 #include "engine/widgets/Button.h"
 #include "platform/Trace.h"
-#include "ui/UIEvents.h"
-#include "ui/components/AtlasTextures.h"
 
 namespace ui::components {
 

@@ -4,6 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "components/NumberFlag.h"
+#include "components/Panel.h"
+#include "components/Slider.h"
+#include "components/ToggleButton.h"
+#include "components/UIEvents.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/assets/textures/TextureAtlas.h"
 #include "engine/render/display/Image.h"
@@ -12,12 +17,7 @@
 #include "engine/scene/events/Event.h"
 #include "engine/widgets/Button.h"
 #include "platform/Errors.h"
-#include "tests/ui/components/UiFixture.h"
-#include "ui/UIEvents.h"
-#include "ui/components/NumberFlag.h"
-#include "ui/components/Panel.h"
-#include "ui/components/Slider.h"
-#include "ui/components/ToggleButton.h"
+#include "tests/components/UiFixture.h"
 
 using namespace ui::components;
 using platform::Function;
