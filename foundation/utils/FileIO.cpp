@@ -92,7 +92,9 @@ bool FileIO::saveStringToFile(const std::string& fileData, const std::string& fi
         return false;
     }
     if (!platform::Files::writeAtomic(*path, bytes)) {
-        platform::trace("FileIO.saveStringToFile(): ERROR >> Could not save " + fileName);
+        // A data folder that cannot be used was reported once at start-up.
+        if (platform::Files::storageUsable())
+            platform::trace("FileIO.saveStringToFile(): ERROR >> Could not save " + fileName);
         return false;
     }
     return true;
