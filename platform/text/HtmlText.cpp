@@ -143,7 +143,7 @@ void applyFont(TextFormat& format, const Tag& tag) {
         const char* first = text.data() + skip;
         const char* last = text.data() + text.size();
         const auto [rest, error] = std::from_chars(first, last, rgb, 16);
-        if (skip > 0 && error == std::errc() && rest == last && last - first <= 6)
+        if (skip > 0 && error == std::errc() && rest == last && last - first == 6)
             format.color = rgb;
     }
 }

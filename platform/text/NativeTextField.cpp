@@ -437,7 +437,8 @@ void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
                 selected[f] = true;
             }
             const SizedFace& face = faces[f];
-            if (!face.face) continue;
+            // Glyphs beyond the largest pixel size would outgrow any bitmap.
+            if (!face.face || face.scale > 1) continue;
             fonts.activate(face);
             if (FT_Load_Char(face.face, code, loadFlags) != 0) continue;
             const FT_GlyphSlot glyph = face.face->glyph;

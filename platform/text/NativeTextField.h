@@ -47,8 +47,8 @@ struct CharBoundaries {
 // embedded fonts, only the fonts the application registered (Font) are
 // used: text in a font not registered in its style measures and draws
 // nothing. When no font file can be read the field logs the problem once
-// and measures and draws nothing. Sizes above 4096 pixels measure true but
-// draw their glyphs at 4096.
+// and measures and draws nothing. Text above 4096 pixels is measured but
+// its glyphs are not drawn (they would outgrow any bitmap).
 //
 // Positions (line offsets, character boundaries) count the code points of
 // the text, line breaks included.

@@ -32,7 +32,7 @@ public:
     // How far the filters' effects may reach beyond the text, in pixels
     // (at most MAX_REACH).
     static int reach(const std::vector<BitmapFilter>& filters);
-    static constexpr int MAX_REACH = 1024;
+    static constexpr int MAX_REACH = 256;
 
     TextLayer(int left, int top, int width, int height);
 

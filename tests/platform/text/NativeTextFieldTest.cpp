@@ -309,6 +309,8 @@ TEST(NativeTextFieldTest, GlowAndDropShadowAreDrawnAroundTheText) {
     const Case cases[] = {
         {"glow", {"glow", {{"color", 0xFF0000}, {"strength", 2}}}, 0xFF000000, 0xFF0000},
         {"glow, knockout", {"glow", {{"color", 0xFF0000}, {"knockout", 1}}}, 0, 0xFF0000},
+        // Unblurred, a glow stays on the text's own pixels.
+        {"glow, no blur", {"glow", {{"blurX", 0}, {"blurY", 0}}}, 0xFF000000, std::nullopt},
         // Inside a stroke as wide as the box, the inner glow tints the black.
         {"inner glow",
          {"glow", {{"color", 0x00FF00}, {"inner", 1}, {"blurX", 40}, {"blurY", 40}}},
@@ -333,7 +335,7 @@ TEST(NativeTextFieldTest, GlowAndDropShadowAreDrawnAroundTheText) {
             EXPECT_EQ(near, 0u) << c.name;
         }
     }
-    const uint32_t tinted = drawnI({cases[2].filter}).getPixel32(inkX, inkY);
+    const uint32_t tinted = drawnI({cases[3].filter}).getPixel32(inkX, inkY);
     EXPECT_EQ(tinted >> 24, 255u);
     EXPECT_GT(tinted & 0xFF00, 0u);
 
