@@ -150,6 +150,10 @@ void applyFont(TextFormat& format, const Tag& tag) {
 
 class Parser {
 public:
+    // Tags opened inside this many open ones change nothing: markup from
+    // outside must not make the parser keep a format per tag.
+    static constexpr std::size_t MAX_OPEN = 256;
+
     explicit Parser(const TextFormat& base) {
         mOut.formats.push_back(base);
         mOpen.push_back({"", base});
@@ -215,6 +219,7 @@ private:
             } else {
                 flushParagraph();
                 if (!mOut.chars.empty() && !isBreak(mOut.chars.back().code)) put(U'\n');
+                if (mOpen.size() > MAX_OPEN) return;
                 TextFormat format = current();
                 if (const auto it = tag.attributes.find("align"); it != tag.attributes.end()) {
                     const std::string align = lowerAscii(it->second);
@@ -232,6 +237,7 @@ private:
             close(tag.name);
             return;
         }
+        if (mOpen.size() > MAX_OPEN) return;
         TextFormat format = current();
         if (tag.name == "b") format.bold = true;
         if (tag.name == "i") format.italic = true;

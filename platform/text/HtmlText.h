@@ -38,8 +38,8 @@ struct StyledText {
 // Other tags and comments are dropped and their content kept. Markup comes
 // from outside the program, so nothing about it may fail: a closing tag
 // without an opening one is ignored, one that closes an outer tag closes
-// the tags inside it too, and a tag that never ends drops the rest of the
-// text.
+// the tags inside it too, a tag that never ends drops the rest of the
+// text, and tags nested more than 256 deep are ignored.
 class HtmlText {
 public:
     static StyledText parse(const std::string& markup, const TextFormat& base);

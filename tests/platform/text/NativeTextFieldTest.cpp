@@ -108,7 +108,9 @@ TEST(NativeTextFieldTest, AnyFontNameRenders) {
 // --- HTML text ---
 
 TEST(NativeTextFieldTest, MarkupLeavesItsTextWithBreaksAndEntities) {
-    const std::pair<const char*, const char*> cases[] = {
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "<font size='+1'><b>";
+    const std::pair<std::string, std::string> cases[] = {
         {"<b>a &lt; b</b> &amp; c", "a < b & c"},
         {"&quot;&apos;&gt;&#65;&#x42;&#X43;", "\"'>ABC"},
         {"&nosuch; &#0; &#xD800; &#99999999; & x", "&nosuch; &#0; &#xD800; &#99999999; & x"},
@@ -118,6 +120,8 @@ TEST(NativeTextFieldTest, MarkupLeavesItsTextWithBreaksAndEntities) {
         {"<blink>kept</blink><img src='a.png'/><!-- a <b> comment -->", "kept"},
         {"<font face=\"a>b\" size='20'>quoted</font>", "quoted"},
         {"</i></font>stray closers", "stray closers"},
+        {"<b><i>crossed</b>after", "crossedafter"},
+        {deep + "deep</b>", "deep"},
         {"text <b unterminated", "text "},
         {"<!-- never closed", ""},
         {"\xE2\x82\xAC <u>\xC3\xA9</u>", "\xE2\x82\xAC \xC3\xA9"},
