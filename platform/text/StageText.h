@@ -54,12 +54,12 @@ private:
     StageText* mTarget;
 };
 
-// Our text input, the desktop's stand-in for a phone's native text field.
-// It edits its text from the native stage's keyboard events while it has
-// the focus: typed text ("textInput"), Backspace, Delete, Left, Right,
-// Home, End and Ctrl+V (the clipboard). It is not drawn by itself: its owner
-// asks it for the picture of its viewport (text and a blinking caret, set
-// with our text engine) and shows that above the frame.
+// Our text input, the desktop's stand-in for a phone's native
+// text field. It edits a line of text from the native stage's keyboard
+// events while it has the focus: typed text ("textInput"), Backspace,
+// Delete, Left, Right, Home, End and Ctrl+V (the clipboard). It is not drawn
+// by itself: its owner asks it for the picture of its viewport (text and a
+// blinking caret, set with our text engine) and shows that above the frame.
 //
 // A single-line input keeps one line that scrolls sideways. A multi-line
 // one wraps its text at the viewport's width and scrolls up and down; there
