@@ -3,17 +3,23 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Delvaroon.h"
 #include "app/Main.h"
 #include "backend/Backend.h"
+#include "components/InputDialog.h"
+#include "components/PauseMenu.h"
+#include "components/ScrollWindow.h"
 #include "engine/assets/textures/SubTexture.h"
 #include "engine/render/core/Engine.h"
+#include "engine/render/display/Image.h"
 #include "engine/render/display/QuadBatch.h"
 #include "engine/scene/display/Stage.h"
 #include "engine/widgets/Button.h"
@@ -21,6 +27,8 @@
 #include "foundation/core/Maestro.h"
 #include "foundation/tilemap/Tileset.h"
 #include "game/DelvaroonGame.h"
+#include "game/MessageWindow.h"
+#include "game/StatusDisplay.h"
 #include "game/world/MapChunk.h"
 #include "game/world/WorldMap.h"
 #include "platform/Clock.h"
@@ -31,10 +39,14 @@
 #include "platform/media/SoundMixer.h"
 #include "platform/net/HttpLoader.h"
 #include "tests/support/TestSupport.h"
+#include "ui/GameOver.h"
+#include "ui/UIController.h"
+#include "ui/UIScreen.h"
 
 namespace {
 
-// A colour the game never draws: whatever still shows it was not drawn.
+// A colour the game never draws (pure magenta): whatever still shows it
+// was not drawn.
 constexpr uint32_t CLEAR_COLOUR = 0xFF00FF;
 
 struct WindowSize {
@@ -79,12 +91,12 @@ protected:
     }
 
     // One pass of the main loop; `capture` reads the frame back.
-    void frame(bool capture = false) {
+    void frame(bool capture = false, double ms = 1000.0 / 60) {
         native.pumpEvents();
         platform::runDueTimers();
         platform::SoundMixer::dispatchCompletions();
         platform::pumpHttp();
-        platform::Clock::advance(1000.0 / 60);
+        platform::Clock::advance(ms);
         if (capture) native.requestCapture();
         const uint64_t mark = native.presentCount();
         platform::NativeEvent enterFrame;
@@ -103,29 +115,100 @@ protected:
         event.tilt = tilt;
         native.post(event);
     }
+    // Lets the interface's tweens run their course in a few long frames
+    // (the session is paused or over), then draws and reads back a frame.
+    void settle(double seconds) {
+        for (double t = 0; t < seconds; t += 0.25) frame(false, 250);
+        frame(true);
+    }
+    void click(engine::display::DisplayObject& target) {
+        const auto bounds = target.getBounds(target.stage());
+        const double x = (bounds.x + bounds.width / 2) * scale(),
+                     y = (bounds.y + bounds.height / 2) * scale();
+        post("mouseMove", x, y);
+        post("mouseDown", x, y);
+        frame();
+        post("mouseUp", x, y);
+        frame();
+    }
+    // Window pixels per stage point.
+    double scale() const {
+        return GetParam().width /
+               static_cast<double>(engine::core::Engine::current()->stage().stageWidth());
+    }
     delvaroon::Main* root() {
         auto* engine = engine::core::Engine::current();
         return engine ? dynamic_cast<delvaroon::Main*>(engine->root().get()) : nullptr;
     }
 
-    // Saves the frame for people to look at and reports every pixel that
-    // still holds the clear colour.
-    void expectWholeFrame(const std::string& name) {
+    // Reports every pixel of the frame read back that still holds the clear
+    // colour; with `save`, the frame is written for people to look at.
+    void expectWholeFrame(const std::string& name, bool save = true) {
         const auto& image = native.capture();
         ASSERT_EQ(image.width, GetParam().width);
-        const auto folder = testsupport::binaryDir() / "screenshots";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(platform::savePng(
-            folder / ("whole_" + sizeName(GetParam()) + "_" + name + ".png"), image));
-        int count = 0, firstX = -1, firstY = -1, lastY = -1;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                if ((image.argbAt(x, y) & 0xFFFFFF) == CLEAR_COLOUR) {
-                    if (count++ == 0) firstX = x, firstY = y;
-                    lastY = y;
+        if (save) {
+            const auto folder = testsupport::binaryDir() / "screenshots";
+            std::filesystem::create_directories(folder);
+            EXPECT_TRUE(platform::savePng(
+                folder / ("whole_" + sizeName(GetParam()) + "_" + name + ".png"), image));
+        }
+        const uint8_t* p = image.pixels.data();
+        const std::size_t n = image.pixels.size() / 4;
+        std::size_t count = 0, first = 0, last = 0;
+        for (std::size_t i = 0; i < n; ++i, p += 4)
+            if (p[0] == 0xFF && p[1] == 0x00 && p[2] == 0xFF) {
+                if (count++ == 0) first = i;
+                last = i;
+            }
+        const auto w = static_cast<std::size_t>(image.width);
+        EXPECT_EQ(count, 0u) << name << ": undrawn pixels from (" << first % w << ", " << first / w
+                             << ") down to row " << last / w;
+    }
+
+    // What a view shows lies on the stage and no two of its buttons
+    // overlap; of a scroll window only the window counts, as it clips its
+    // content.
+    void expectLaidOut(engine::display::DisplayObject& view, const std::string& name) {
+        auto& stage = engine::core::Engine::current()->stage();
+        const double w = stage.stageWidth(), h = stage.stageHeight();
+        std::vector<std::pair<std::string, engine::geom::Rectangle>> buttons;
+        std::ostringstream off;
+        const auto inside = [&](engine::display::DisplayObject& object) {
+            const auto b = object.getBounds(&stage);
+            if (b.width > 0 && b.height > 0 &&
+                (b.x < -0.5 || b.y < -0.5 || b.x + b.width > w + 0.5 || b.y + b.height > h + 0.5))
+                off << " " << (object.name().empty() ? "?" : object.name()) << " at (" << b.x
+                    << ", " << b.y << ", " << b.width << " x " << b.height << ")";
+            return b;
+        };
+        std::function<void(engine::display::DisplayObject&)> walk =
+            [&](engine::display::DisplayObject& object) {
+                if (!object.visible() || object.alpha() <= 0) return;
+                if (dynamic_cast<ui::components::ScrollWindow*>(&object)) {
+                    inside(object);
+                    return;
                 }
-        EXPECT_EQ(count, 0) << name << ": undrawn pixels from (" << firstX << ", " << firstY
-                            << ") down to row " << lastY;
+                if (auto* button = dynamic_cast<engine::display::Button*>(&object)) {
+                    buttons.emplace_back(button->text(), inside(object));
+                    return;
+                }
+                auto* container = dynamic_cast<engine::display::DisplayObjectContainer*>(&object);
+                if (!container) {
+                    inside(object);
+                    return;
+                }
+                for (int32_t i = 0; i < container->numChildren(); ++i)
+                    walk(*container->getChildAt(i));
+            };
+        walk(view);
+        EXPECT_EQ(off.str(), "") << name << " leaves the " << w << " x " << h << " stage";
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                const auto overlap = buttons[i].second.intersection(buttons[j].second);
+                EXPECT_FALSE(overlap.width > 0.5 && overlap.height > 0.5)
+                    << name << ": the buttons \"" << buttons[i].first << "\" and \""
+                    << buttons[j].first << "\" overlap";
+            }
     }
 
     // Every tile cell that shows on the stage is stamped in the world's batch
@@ -189,15 +272,21 @@ protected:
 
 }  // namespace
 
-TEST_P(WholePicture, TitleAndFlightCoverTheWholeStageWithTheWorldsTiles) {
-    for (int i = 0; i < 3000 && !(root() && root()->menuButton()); ++i) frame();
+TEST_P(WholePicture, TitleFlightPanelsAndMenusShowWholeOnTheStage) {
+    int started = 0;
+    while (started < 3000 && !(root() && root()->menuButton())) {
+        frame();
+        ++started;
+    }
     ASSERT_TRUE(root() && root()->menuButton()) << "the game did not start";
-    engine::core::Engine::current()->stage().color(CLEAR_COLOUR);
-    // The title fades in over one second.
-    for (int i = 0; i < 60; ++i) frame();
+    auto& game = *root()->game();
+    // The title fades in over one second while the camera glides to the ship.
+    for (int i = 0; i < 10; ++i) frame(false, 100);
     frame(true);
     expectWholeFrame("title");
     expectTilesOfTheWorld("title");
+    expectLaidOut(*root()->titleOverlay(), "the title");
+    expectLaidOut(*root()->menuButton(), "the title");
 
     // A second of flight: the touch launches the ship and holds the
     // thruster while the tilt swings from left to right.
@@ -206,18 +295,62 @@ TEST_P(WholePicture, TitleAndFlightCoverTheWholeStageWithTheWorldsTiles) {
     post("mouseDown", x, y);
     for (int i = 0; i < 60; ++i) {
         if (i % 15 == 0) post("tilt", x, y, i < 30 ? -0.6 : 0.6);
-        frame(i % 20 == 19);
+        if (i == 30) game.showMessage("OUT OF FUEL", 1800);
+        const bool check = i % 15 == 14;
+        frame(check);
         expectTilesOfTheWorld("flight frame " + std::to_string(i));
-        if (i % 20 == 19) expectWholeFrame("flight_" + std::to_string(i / 20));
-        if (HasFailure()) break;
+        if (check)
+            expectWholeFrame(i == 59 ? "flight" : "flight frame " + std::to_string(i), i == 59);
+        if (HasFailure()) return;
     }
     post("mouseUp", x, y);
-    EXPECT_EQ(root()->game()->gameState(), delvaroon::DelvaroonGame::GAME_STATE_RUNNING);
+    ASSERT_EQ(game.gameState(), delvaroon::DelvaroonGame::GAME_STATE_RUNNING);
+    expectLaidOut(game.statusDisplay(), "the HUD");
+    expectLaidOut(game.messageWindow(), "the message window");
+    expectLaidOut(game.pauseButton(), "the pause button");
+
+    click(game.pauseButton());
+    ASSERT_TRUE(game.pauseMenu());
+    settle(0.5);
+    expectWholeFrame("pause", false);
+    expectLaidOut(*game.pauseMenu(), "the pause menu");
+    game.pauseMenu()->dispatchEventWith("UIMenuResume");
+    frame();
+
+    game.endGame();
+    ASSERT_TRUE(root()->gameOverScreen());
+    auto panel = root()->gameOverScreen();
+    settle(1.5);
+    expectWholeFrame("gameover", false);
+    expectLaidOut(*panel, "the game-over panel");
+    // A touch skips to the summary, which asks for the new highscore's name.
+    post("mouseDown", x, 2);
+    frame();
+    post("mouseUp", x, 2);
+    settle(2.0);
+    auto& stage = engine::core::Engine::current()->stage();
+    auto dialog = std::dynamic_pointer_cast<ui::components::InputDialog>(
+        stage.getChildAt(stage.numChildren() - 1));
+    ASSERT_TRUE(dialog) << "a first score asks for a name";
+    expectLaidOut(*dialog, "the name dialog");
+    click(*dialog->buttonOk());
+    settle(1.0);
+    expectWholeFrame("summary");
+    expectLaidOut(*panel, "the game-over summary");
+
+    click(*panel->buttonMenu());
+    for (const char* name : {"menu", "upgrades", "scores", "collection", "options", "about"}) {
+        root()->uiController()->showScreen(name);
+        settle(0.75);
+        if (std::string(name) == "menu") expectWholeFrame("menu");
+        expectLaidOut(*root()->uiController()->getScreen(name), std::string("the screen ") + name);
+    }
 
     // A new world shows whole from the frame that builds it, before the
     // session's next step places its view.
-    root()->game()->initGame(0);
+    game.initGame(0);
     expectTilesOfTheWorld("a new world");
+    std::fprintf(stderr, "STARTUP FRAMES %d\n", started);
 }
 
 INSTANTIATE_TEST_SUITE_P(PhonesAndTablets, WholePicture,
