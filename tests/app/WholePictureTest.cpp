@@ -273,15 +273,12 @@ protected:
 }  // namespace
 
 TEST_P(WholePicture, TitleFlightPanelsAndMenusShowWholeOnTheStage) {
-    int started = 0;
-    while (started < 3000 && !(root() && root()->menuButton())) {
-        frame();
-        ++started;
-    }
+    for (int i = 0; i < 3000 && !(root() && root()->menuButton()); ++i) frame();
     ASSERT_TRUE(root() && root()->menuButton()) << "the game did not start";
     auto& game = *root()->game();
-    // The title fades in over one second while the camera glides to the ship.
-    for (int i = 0; i < 10; ++i) frame(false, 100);
+    // The title fades in over one second while the camera glides up to the
+    // ship (at most 12 points a frame).
+    for (int i = 0; i < 60; ++i) frame();
     frame(true);
     expectWholeFrame("title");
     expectTilesOfTheWorld("title");
@@ -350,7 +347,6 @@ TEST_P(WholePicture, TitleFlightPanelsAndMenusShowWholeOnTheStage) {
     // session's next step places its view.
     game.initGame(0);
     expectTilesOfTheWorld("a new world");
-    std::fprintf(stderr, "STARTUP FRAMES %d\n", started);
 }
 
 INSTANTIATE_TEST_SUITE_P(PhonesAndTablets, WholePicture,
