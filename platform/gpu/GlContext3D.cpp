@@ -233,9 +233,30 @@ void GlContext3D::doClear(double r, double g, double b, double a, double depth, 
         pending.stencilValue = stencil & 0xff;
     }
     if (!(mask & Context3DClearMask::COLOR)) return;
+    if (!mRenderTarget) {
+        // The stage may have been placed anew since the last frame; what the
+        // back buffer leaves of the window shows the stage's colour.
+        bindTarget();
+        clearAroundBackBuffer();
+    }
     glClearColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
                  static_cast<float>(a));
     clearWholeTarget(GL_COLOR_BUFFER_BIT);
+}
+
+void GlContext3D::clearAroundBackBuffer() {
+    int drawableW = 0, drawableH = 0;
+    SDL_GL_GetDrawableSize(mStage->window(), &drawableW, &drawableH);
+    if (mViewport[0] <= 0 && mViewport[1] <= 0 && mViewport[0] + mViewport[2] >= drawableW &&
+        mViewport[1] + mViewport[3] >= drawableH)
+        return;
+    const uint32_t color = mStage->color();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(color & 0xFF) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    applyScissor();
 }
 
 GlContext3D::PendingClear& GlContext3D::targetPending() {

@@ -88,6 +88,7 @@ private:
     // The back buffer's place in the window's drawable, GL's way (x, y from
     // the bottom left, width, height), and mScaleX/mScaleY to go with it.
     std::array<int, 4> backBufferArea();
+    void clearAroundBackBuffer();
     void applyScissor();
     void applyStencilFunc();
     PendingClear& targetPending();
