@@ -17,6 +17,7 @@ struct Facts {
 #endif
     int screenWidth = 640;
     int screenHeight = 960;
+    bool cursor = true;
 };
 
 Facts& facts() {
@@ -58,7 +59,7 @@ int Capabilities::screenResolutionY() {
     return facts().screenHeight;
 }
 bool Capabilities::supportsCursor() {
-    return true;
+    return facts().cursor;
 }
 
 double Capabilities::totalMemory() {
@@ -79,6 +80,9 @@ void Capabilities::setPlatformCode(const std::string& code) {
 }
 void Capabilities::setDebugger(bool debugger) {
     facts().debugger = debugger;
+}
+void Capabilities::setSupportsCursor(bool cursor) {
+    facts().cursor = cursor;
 }
 
 }  // namespace platform

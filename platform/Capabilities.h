@@ -27,6 +27,7 @@ public:
     static void setScreenResolution(int width, int height);
     static void setPlatformCode(const std::string& code);  // tests: act out "IOS", "AND"
     static void setDebugger(bool debugger);
+    static void setSupportsCursor(bool cursor);  // tests: act out a touch-only device
 };
 
 }  // namespace platform
