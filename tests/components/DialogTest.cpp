@@ -146,6 +146,43 @@ TEST_F(DialogTest, InputDialogLayoutAndInput) {
     EXPECT_EQ(mEngine->nativeOverlay().numChildren(), 0);
 }
 
+TEST_F(DialogTest, InputDialogTakesOnlyKeysPressedAfterItOpened) {
+    const auto send = [&](const char* type, uint32_t code, const std::string& text = "") {
+        platform::NativeEvent event;
+        event.type = type;
+        event.keyCode = code;
+        mNative.post(event);
+        if (!text.empty()) {
+            event.type = platform::NativeEventType::TEXT_INPUT;
+            event.text = text;
+            mNative.post(event);
+        }
+        mNative.pumpEvents();
+    };
+    using platform::NativeEventType::KEY_DOWN, platform::NativeEventType::KEY_UP;
+    // Steering and thrust still held when the run ends, and Enter too.
+    send(KEY_DOWN, 'D');
+    send(KEY_DOWN, platform::Keyboard::SPACE);
+    send(KEY_DOWN, platform::Keyboard::ENTER);
+    auto dialog = InputDialog::create(*mEngine, assets(), "ENTER YOUR NAME", "");
+    listen(*dialog);
+    for (int i = 0; i < 4; ++i) {
+        send(KEY_DOWN, 'D', "d");
+        send(KEY_DOWN, platform::Keyboard::SPACE, " ");
+    }
+    send(KEY_UP, platform::Keyboard::ENTER);
+    EXPECT_EQ(dialog->nativeText()->text(), "");
+    EXPECT_TRUE(answers.empty()) << "an Enter held from before answers nothing";
+    send(KEY_DOWN, 'Q', "Q");
+    send(KEY_UP, 'Q');
+    send(KEY_DOWN, 'D', "d");
+    key(platform::Keyboard::ENTER);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::string>(answers[0]), "Q");
+    send(KEY_UP, 'D');
+    send(KEY_UP, platform::Keyboard::SPACE);
+}
+
 TEST_F(DialogTest, InputDialogAnswers) {
     // Enter answers with the typed text.
     auto dialog = InputDialog::create(*mEngine, assets(), "ENTER YOUR NAME", "");
