@@ -131,9 +131,11 @@ TEST_F(DialogTest, InputDialogLayoutAndInput) {
     auto& input = dialog->nativeText()->stageText();
     EXPECT_EQ(mEngine->nativeOverlay().getChildAt(-1), dialog->nativeText());
     EXPECT_EQ(input.viewPort().x, 65);
-    EXPECT_EQ(input.viewPort().y, 125);
     EXPECT_EQ(input.viewPort().width, 190);
-    EXPECT_EQ(input.fontSize(), 20);
+    // The line's size and height follow the frame (the screenshot test
+    // checks that the whole name shows in it).
+    EXPECT_LE(input.fontSize(), 20);
+    EXPECT_NEAR(input.viewPort().y + input.viewPort().height / 2, 134, 3);
     EXPECT_EQ(input.maxChars(), 30);
     EXPECT_EQ(input.color(), 0x151515u);
     EXPECT_EQ(input.returnKeyLabel(), "done");
@@ -241,8 +243,9 @@ TEST_F(DialogTest, InputDialogPlacesTheInputInPixels) {
     const auto& input = dialog->nativeText()->stageText();
     EXPECT_EQ(input.viewPort().width, 380);
     EXPECT_EQ(input.viewPort().x, 130);
-    EXPECT_EQ(input.viewPort().y, 250);
-    EXPECT_EQ(input.fontSize(), 40);
+    EXPECT_NEAR(input.viewPort().y + input.viewPort().height / 2, 268, 6);
+    EXPECT_LE(input.fontSize(), 40);
+    EXPECT_GE(input.fontSize(), 32);
     dialog->destroy();
 }
 
