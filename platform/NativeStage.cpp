@@ -349,6 +349,13 @@ void NativeStage::dispatch(const NativeEvent& event) {
         // Scaled, the stage keeps its size: only the picture follows.
         if (mScaleMode != StageScaleMode::NO_SCALE) return;
     }
+    const auto held = std::find(mKeysDown.begin(), mKeysDown.end(), event.keyCode);
+    if (event.type == NativeEventType::KEY_DOWN && held == mKeysDown.end())
+        mKeysDown.push_back(event.keyCode);
+    else if (event.type == NativeEventType::KEY_UP && held != mKeysDown.end())
+        mKeysDown.erase(held);
+    else if (event.type == NativeEventType::DEACTIVATE)
+        mKeysDown.clear();
     // A listener may add or remove listeners: deliver to a snapshot.
     std::vector<Listener> targets;
     for (const auto& entry : mListeners)

@@ -171,6 +171,12 @@ public:
     void pumpEvents();
     void dispatch(const NativeEvent& event);
 
+    // The keys held down now, as the delivered events tell: pressed
+    // ("keyDown") and not yet released ("keyUp"); "deactivate" releases all
+    // (the key-ups may never come). An event's own key counts while it is
+    // delivered.
+    const std::vector<uint32_t>& keysDown() const { return mKeysDown; }
+
     // Typed text arrives as "textInput" events while text input is on.
     void startTextInput();
     void stopTextInput();
@@ -241,6 +247,7 @@ private:
     std::vector<Entry> mListeners;
     int mNextToken = 1;
     std::deque<NativeEvent> mQueue;
+    std::vector<uint32_t> mKeysDown;
     std::shared_ptr<NativeSprite> mDisplayList;
     std::unique_ptr<NativeDisplayPainter> mPainter;
 };

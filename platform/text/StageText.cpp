@@ -189,6 +189,10 @@ void StageText::assignFocus() {
     if (mDisposed || hasFocus()) return;
     if (sFocus) sFocus->loseFocus();
     sFocus = this;
+    // Keys already held (steering, thrust, the key that opened the input)
+    // are not typed: their repeats and their release pass it by.
+    mHeldBeforeFocus = mStage ? mStage->keysDown() : std::vector<uint32_t>{};
+    mDropText = false;
     if (mStage) mStage->startTextInput();
     touch();
     dispatch(StageTextEvent::FOCUS_IN);
@@ -231,6 +235,21 @@ void StageText::dispose() {
 
 void StageText::onNativeEvent(const NativeEvent& event) {
     if (!hasFocus()) return;
+    const bool key =
+        event.type == NativeEventType::KEY_DOWN || event.type == NativeEventType::KEY_UP;
+    const auto held = std::find(mHeldBeforeFocus.begin(), mHeldBeforeFocus.end(), event.keyCode);
+    if (key && held != mHeldBeforeFocus.end()) {
+        // A repeat of a key held before the focus came, and the text it
+        // would type right after; its release frees the key for typing.
+        mDropText = event.type == NativeEventType::KEY_DOWN;
+        if (event.type == NativeEventType::KEY_UP) mHeldBeforeFocus.erase(held);
+        return;
+    }
+    if (key) mDropText = false;
+    if (event.type == NativeEventType::TEXT_INPUT && mDropText) {
+        mDropText = false;
+        return;
+    }
     if (event.type == NativeEventType::TEXT_INPUT) {
         if (insert(decodeUtf8(event.text))) dispatch(StageTextEvent::CHANGE);
     } else if (event.type == NativeEventType::KEY_DOWN) {

@@ -57,7 +57,9 @@ private:
 // Our text input, the desktop's stand-in for a phone's native
 // text field. It edits a line of text from the native stage's keyboard
 // events while it has the focus: typed text ("textInput"), Backspace,
-// Delete, Left, Right, Home, End and Ctrl+V (the clipboard). It is not drawn
+// Delete, Left, Right, Home, End and Ctrl+V (the clipboard). Only keys
+// pressed after it got the focus count: a key held down before (and its
+// repeats, and the text they type) is passed by until released. It is not drawn
 // by itself: its owner asks it for the picture of its viewport (text and a
 // blinking caret, set with our text engine) and shows that above the frame.
 //
@@ -246,6 +248,10 @@ private:
     double mBlinkStart = 0;
     uint64_t mRevision = 1;
     std::vector<Listener> mListeners;
+    // Keys held when the focus came, until released; whether the next
+    // typed text is one of theirs.
+    std::vector<uint32_t> mHeldBeforeFocus;
+    bool mDropText = false;
     bool mDisposed = false;
     // A listener may destroy the input's owner, and with it the input:
     // dispatches check this before they touch the input again.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/utsname.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/Delvaroon.h"
 #include "components/ProgressBar.h"
@@ -82,6 +84,18 @@ int runGame(const std::filesystem::path& dataDir, const std::filesystem::path& s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The system and processor as uname names them: "Linux 6.1" (the kernel's
+// major.minor) and "x86_64".
+std::pair<std::string, std::string> realSystem() {
+    utsname names{};
+    if (uname(&names) != 0) return {};
+    const std::string release = names.release;
+    const std::size_t dot = release.find('.');
+    const std::size_t end =
+        dot == std::string::npos ? dot : release.find_first_not_of("0123456789", dot + 1);
+    return {std::string(names.sysname) + " " + release.substr(0, end), names.machine};
+}
+
 }  // namespace
 
 TEST(GameBinary, StartsWithAnEmptyDataFolderAndCountsLaunches) {
@@ -94,6 +108,13 @@ TEST(GameBinary, StartsWithAnEmptyDataFolderAndCountsLaunches) {
     EXPECT_NE(firstLog.find("Delvaroon.preloadLoop(): STARTING MAIN"), std::string::npos);
     EXPECT_NE(firstLog.find("DelvaroonGame.initGame(): random seed="), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(shot));
+    // The launch report names this machine's system and processor.
+    const auto [os, arch] = realSystem();
+    ASSERT_FALSE(os.empty());
+    EXPECT_NE(firstLog.find("    OS: " + os + "\n"), std::string::npos) << os;
+    EXPECT_NE(firstLog.find("    CPU: " + arch + "\n"), std::string::npos) << arch;
+    EXPECT_NE(firstLog.find("\"system\":\"" + os + " " + arch + "\""), std::string::npos)
+        << firstLog.substr(0, 3000);
     const std::string config = readFile(data / "config.txt");
     EXPECT_NE(config.find("launches"), std::string::npos) << config;
 

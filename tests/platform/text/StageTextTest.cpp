@@ -156,6 +156,63 @@ TEST_F(StageTextTest, EnterIsKeyCode13OnKeyUp) {
     EXPECT_EQ(input.text(), "ACE");  // one line: Enter adds nothing
 }
 
+TEST_F(StageTextTest, KeysHeldBeforeTheFocusCameTypeNothing) {
+    // A key's press (or repeat) as the keyboard sends it: the key, then its text.
+    const auto press = [&](uint32_t code, const std::string& text) {
+        NativeEvent down;
+        down.type = NativeEventType::KEY_DOWN;
+        down.keyCode = code;
+        native.post(down);
+        if (!text.empty()) {
+            NativeEvent typed;
+            typed.type = NativeEventType::TEXT_INPUT;
+            typed.text = text;
+            native.post(typed);
+        }
+        native.pumpEvents();
+    };
+    const auto release = [&](uint32_t code) {
+        NativeEvent up;
+        up.type = NativeEventType::KEY_UP;
+        up.keyCode = code;
+        native.post(up);
+        native.pumpEvents();
+    };
+    // Steering and Enter held down while the input opens.
+    press('D', "");
+    press(Keyboard::ENTER, "");
+    input.assignFocus();
+    for (int i = 0; i < 5; ++i) press('D', "d");  // the held key repeats
+    release(Keyboard::ENTER);
+    EXPECT_EQ(input.text(), "");
+    EXPECT_EQ(count("keyDown:68"), 0);
+    EXPECT_EQ(count("keyUp:13"), 0) << "the release of an earlier Enter answers nothing";
+
+    // Keys pressed now are typed, while the held one goes on repeating.
+    press('A', "a");
+    press('D', "d");
+    release('A');
+    press(Keyboard::BACKSPACE, "");
+    press('N', "n");
+    EXPECT_EQ(input.text(), "n");
+    EXPECT_EQ(count("keyDown:65"), 1);
+    // Released and pressed again, the steering key types too; text that
+    // comes without a key (composed, scripted) is taken as well.
+    release('D');
+    press('D', "d");
+    type("y");
+    EXPECT_EQ(input.text(), "ndy");
+
+    // The focus taken again while nothing is held: every key counts.
+    release('D');
+    input.dispose();
+    StageText fresh;
+    fresh.stage(&native);
+    fresh.assignFocus();
+    press('D', "d");
+    EXPECT_EQ(fresh.text(), "d");
+}
+
 TEST_F(StageTextTest, ListenerMayDisposeTheInputDuringItsEvent) {
     auto* doomed = new StageText();
     doomed->stage(&native);
