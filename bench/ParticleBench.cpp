@@ -34,7 +34,6 @@ using engine::core::Engine;
 using engine::extensions::EmitterParticleSystem;
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr double kLifespan = 2.0;
 
 std::string emitterXml(int count) {
     return "<particleEmitterConfig>"

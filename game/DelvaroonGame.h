@@ -97,8 +97,8 @@ public:
     void firstLaunch();
 
     // --- the run's counters ---
-    void addScore(int32_t points);
-    void addCrystals(int32_t amount);
+    void addScore(int32_t points) override;
+    void addCrystals(int32_t amount) override;
     void flashScreen(int32_t duration, uint32_t color = 0xFFFFFF);
 
     // --- accessors ---
@@ -108,8 +108,8 @@ public:
     int32_t crystals() const { return mCrystals; }
     int32_t scoreMultiplier() const { return mScoreMultiplier; }
     void scoreMultiplier(int32_t value) { mScoreMultiplier = value; }
-    int32_t crystalsMultiplier() const { return mCrystalsMultiplier; }
-    void crystalsMultiplier(int32_t value) { mCrystalsMultiplier = value; }
+    int32_t crystalsMultiplier() const override { return mCrystalsMultiplier; }
+    void crystalsMultiplier(int32_t value) override { mCrystalsMultiplier = value; }
     int32_t baseScore() const { return mBaseScore; }
     int32_t altitudeBonus() const { return mAltitudeBonus; }
     bool gameCompleted() const { return mGameCompleted; }

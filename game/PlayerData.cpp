@@ -77,14 +77,19 @@ bool PlayerData::parse(const std::string& raw) {
         return false;
 
     // The upgrades: "name:level" entries joined by ",".
-    std::vector<std::pair<std::string, double>> levels;
+    struct StoredLevel {
+        std::string name;
+        std::string text;
+        double level;
+    };
+    std::vector<StoredLevel> levels;
     if (!fields[3].empty()) {
         for (const auto& part : kel::utils::split(fields[3], ",")) {
             const auto pair = kel::utils::split(part, ":");
             if (pair.size() != 2) return false;
             const double level = kel::utils::parseNumber(pair[1]);
             if (pair[1].empty() || !std::isfinite(level)) return false;
-            levels.emplace_back(pair[0], level);
+            levels.push_back({pair[0], pair[1], level});
         }
     }
 
@@ -107,12 +112,14 @@ bool PlayerData::parse(const std::string& raw) {
     platform::trace("    maxLevel=" + std::to_string(mMaxLevel));
     platform::trace("    totalCrystals=" + std::to_string(mTotalCrystals));
 
-    for (const auto& [name, value] : levels) {
-        const auto levelText = std::to_string(static_cast<long long>(std::trunc(value)));
-        platform::trace("    upgrade " + name + " level=" + levelText);
+    for (const auto& [name, text, value] : levels) {
+        // The level as the file holds it: any number fits a line of text,
+        // where converting it to an integer could not hold 1e40.
+        platform::trace("    upgrade " + name + " level=" + text);
         Upgrade* upgrade = getUpgradeByName(name);
         if (!upgrade) continue;
-        // A level outside the upgrade's table is held to it.
+        // A level outside the upgrade's table is held to it before it is
+        // made an integer.
         const double clamped =
             std::clamp(std::trunc(value), 0.0, static_cast<double>(upgrade->levels()));
         setLevelForUpgrade(name, static_cast<uint32_t>(clamped));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "backend/Score.h"
 #include "engine/scene/display/Sprite.h"
 
 namespace backend {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <concepts>
 #include <filesystem>
 
 #include "engine/assets/text/BitmapFont.h"
@@ -25,6 +26,7 @@
 #include "platform/media/SoundChannel.h"
 #include "platform/net/URLLoader.h"
 #include "platform/net/URLRequest.h"
+#include "platform/store/OutsideJson.h"
 
 namespace engine::utils {
 
@@ -342,6 +344,9 @@ void addTo(const std::function<void(const std::string&)>& log, Map& map, const s
            Release release) {
     log("Adding " + kind + " '" + name + "'");
     if (auto it = map.find(name); it != map.end()) {
+        // The same object again: releasing the old one would release it.
+        if constexpr (std::equality_comparable<Value>)
+            if (it->second == value) return;
         log("Warning: name was already in use; the previous " + replaced + " will be replaced.");
         release(it->second);
     }
@@ -783,9 +788,11 @@ bool AssetManager::processBytes(const std::shared_ptr<Entry>& entry, const Bytes
     }
     if (byteArrayStartsWith(*bytes, '{') || byteArrayStartsWith(*bytes, '[')) {
         try {
-            addObject(name, nlohmann::ordered_json::parse(bytes->begin(), bytes->end()));
-        } catch (const nlohmann::json::exception& error) {
-            log(std::string("Could not parse JSON: ") + error.what());
+            // Nesting is limited: the JSON reader recurses once per level.
+            addObject(name, platform::parseOutsideJson(std::string_view(
+                                reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+        } catch (const platform::Error& error) {
+            log("Could not parse JSON: " + error.message());
             fail(name, "parseError", name);
         }
         bytes->clear();

@@ -1,5 +1,7 @@
 #include "foundation/tilemap/MapCollection.h"
 
+#include <cmath>
+
 #include "foundation/utils/Numbers.h"
 #include "foundation/utils/SeededRandom.h"
 #include "platform/Errors.h"
@@ -73,6 +75,12 @@ void MapCollection::parseMapFile(const std::string& mapFileContent) {
                           header[1]);
 
         auto map = MapData::fromData(header, std::move(tiles), utils::split(lines[i + 5], ";"));
+        // World building sorts and spaces entities by their coordinates:
+        // "x" or 1e999 there is as wrong as a tile id "two".
+        for (const auto& entity : map->entityData)
+            if (!std::isfinite(entity->position.x()) || !std::isfinite(entity->position.y()))
+                failInMap(mapNumber, i + 5,
+                          entity->toString() + " has a position that is no finite number");
         map->mapID = std::to_string(parsed.size()) + " : " + map->mapID;
         parsed.push_back(std::move(map));
         i += 6;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/textures/SubTexture.h"
+#include "engine/scene/utils/Functions.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/tilemap/EntityData.h"
 #include "foundation/tilemap/MapData.h"
@@ -31,6 +32,24 @@ double chunkLink(uint32_t chunkIndex, int32_t linkID) {
     return static_cast<double>(chunkIndex) + static_cast<double>(linkID) * 10000.0;
 }
 
+// World building sorts pads by their height and steps between them by
+// whole points, and entities are streamed with their chunk: an entity off
+// its map (or at a coordinate that is no number) is a fault of the map file.
+void checkEntityPositions(const kel::tilemap::MapData& map, double tilesize) {
+    const double width = static_cast<double>(map.mapWidth) * tilesize;
+    const double height = static_cast<double>(map.mapHeight) * tilesize;
+    for (const auto& record : map.entityData) {
+        if (!record) continue;
+        const double x = record->position.x();
+        const double y = record->position.y();
+        if (!(x >= 0 && x <= width && y >= 0 && y <= height))
+            throw platform::Error("MapChunk(): the map '" + map.mapID + "' places " +
+                                  record->toString() + " outside its " +
+                                  engine::utils::toText(width) + " x " +
+                                  engine::utils::toText(height) + " points");
+    }
+}
+
 }  // namespace
 
 MapChunk::MapChunk(GameServices& services, uint32_t index, uint32_t level,
@@ -48,6 +67,7 @@ MapChunk::MapChunk(GameServices& services, uint32_t index, uint32_t level,
         throw platform::Error("MapChunk(): the map '" + mMapData->mapID + "' names \"" +
                               mMapData->tilesetID + "\", which is no tile set");
     checkTileIds();
+    checkEntityPositions(*mMapData, mTileset->tilesize());
 
     const double height = static_cast<double>(mMapData->mapHeight) * mTileset->tilesize();
     mPosition.setXY(0, -(height * (static_cast<double>(index) + 1)));

@@ -150,36 +150,81 @@ std::optional<RgbaImage> decodePng(std::span<const uint8_t> bytes, std::string* 
     return image;
 }
 
-// --- JPEG and GIF through SDL_image, after their declared size ---------------------------
+// --- JPEG and GIF through SDL_image, after the sizes of their frames ---------------------------
 
-// The size in a JPEG's start-of-frame segment; false when none is found
-// (the decoder then reports the fault).
+// The size in a JPEG's frame header, found as the decoder finds it: bytes
+// between segments are passed over up to the next 0xFF (the decoder only
+// warns about them), and so are fill bytes and stuffed zeros. False when the
+// data ends or the image data starts before a frame header: the decoder has
+// no picture then either.
 bool jpegSize(std::span<const uint8_t> bytes, uint64_t* width, uint64_t* height) {
     std::size_t i = 2;
-    while (i + 4 <= bytes.size()) {
-        if (bytes[i] != 0xFF) return false;
-        const uint8_t marker = bytes[i + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++i;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {  // no length
-            i += 2;
-            continue;
-        }
-        const std::size_t length = (static_cast<std::size_t>(bytes[i + 2]) << 8) | bytes[i + 3];
+    while (true) {
+        while (i < bytes.size() && bytes[i] != 0xFF) ++i;
+        while (i < bytes.size() && bytes[i] == 0xFF) ++i;
+        if (i >= bytes.size()) return false;
+        const uint8_t marker = bytes[i++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue;                                        // no length
+        if (marker == 0xD9 || marker == 0xDA) return false;  // end, or data before a frame
+        if (i + 2 > bytes.size()) return false;
+        const std::size_t length = (static_cast<std::size_t>(bytes[i]) << 8) | bytes[i + 1];
         const bool startOfFrame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
-            if (i + 9 > bytes.size()) return false;
-            *height = (static_cast<uint64_t>(bytes[i + 5]) << 8) | bytes[i + 6];
-            *width = (static_cast<uint64_t>(bytes[i + 7]) << 8) | bytes[i + 8];
+            if (i + 7 > bytes.size()) return false;
+            *height = (static_cast<uint64_t>(bytes[i + 3]) << 8) | bytes[i + 4];
+            *width = (static_cast<uint64_t>(bytes[i + 5]) << 8) | bytes[i + 6];
             return true;
         }
         if (length < 2) return false;
-        i += 2 + length;
+        i += length;
     }
-    return false;
+}
+
+// A GIF's screen size says nothing of its frames, and the decoder allocates
+// for the frame it decodes: every frame's size is checked, found by walking
+// the blocks as the decoder does (extensions and image data skipped by their
+// sub-block sizes, any other byte passed over). A GIF without a frame has
+// no picture and is refused too.
+bool gifFramesAllowed(std::span<const uint8_t> bytes, std::string* error) {
+    if (bytes.size() < 13) {
+        setError(error, "invalid GIF image: the file ends early");
+        return false;
+    }
+    const uint64_t screenWidth = bytes[6] | (static_cast<uint64_t>(bytes[7]) << 8);
+    const uint64_t screenHeight = bytes[8] | (static_cast<uint64_t>(bytes[9]) << 8);
+    if (!sizeAllowed(screenWidth, screenHeight, error)) return false;
+    const auto colourTable = [](uint8_t flags) {
+        return (flags & 0x80) ? std::size_t{3} << ((flags & 0x07) + 1) : std::size_t{0};
+    };
+    std::size_t i = 13 + colourTable(bytes[10]);
+    const auto skipSubBlocks = [&] {
+        while (i < bytes.size()) {
+            const std::size_t length = bytes[i++];
+            if (length == 0) return;
+            i += length;
+        }
+    };
+    bool framed = false;
+    while (i < bytes.size()) {
+        const uint8_t introducer = bytes[i++];
+        if (introducer == ';' && framed) break;
+        if (introducer == '!') {
+            ++i;  // the extension's label
+            skipSubBlocks();
+        } else if (introducer == ',') {
+            if (i + 9 > bytes.size()) break;
+            const uint64_t width = bytes[i + 4] | (static_cast<uint64_t>(bytes[i + 5]) << 8);
+            const uint64_t height = bytes[i + 6] | (static_cast<uint64_t>(bytes[i + 7]) << 8);
+            if (!sizeAllowed(width, height, error)) return false;
+            framed = true;
+            i += 9 + colourTable(bytes[i + 8]) + 1;  // descriptor, colours, LZW code size
+            skipSubBlocks();
+        }
+    }
+    if (!framed) setError(error, "invalid GIF image: it holds no frame");
+    return framed;
 }
 
 std::optional<RgbaImage> toRgba(SDL_Surface* loaded, std::string* error) {
@@ -245,16 +290,15 @@ std::optional<RgbaImage> decodeImage(std::span<const uint8_t> bytes, std::string
     if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return decodePng(bytes, error);
     if (startsWith(bytes, "\xFF\xD8")) {
         uint64_t width = 0, height = 0;
-        if (jpegSize(bytes, &width, &height) && !sizeAllowed(width, height, error))
+        if (!jpegSize(bytes, &width, &height)) {
+            setError(error, "invalid JPEG image: no frame header before the image data");
             return std::nullopt;
+        }
+        if (!sizeAllowed(width, height, error)) return std::nullopt;
         return decodeWithSdl(bytes, "JPG", error);
     }
     if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) {
-        if (bytes.size() >= 10) {
-            const uint64_t width = bytes[6] | (static_cast<uint64_t>(bytes[7]) << 8);
-            const uint64_t height = bytes[8] | (static_cast<uint64_t>(bytes[9]) << 8);
-            if (!sizeAllowed(width, height, error)) return std::nullopt;
-        }
+        if (!gifFramesAllowed(bytes, error)) return std::nullopt;
         return decodeWithSdl(bytes, "GIF", error);
     }
     setError(error, "not a PNG, JPEG or GIF image");

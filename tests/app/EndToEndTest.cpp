@@ -109,7 +109,7 @@ std::map<std::string, Shot> runToSteps(const std::string& prefix, const std::str
         fs::create_directories(dir / "data");
         if (prepare) prepare(dir / "data");
         const fs::path shot = folder / ("e2e_" + prefix + "_" + name + ".png");
-        runs.push_back(std::async(std::launch::async, [=] {
+        runs.push_back(std::async(std::launch::async, [=, frame = frame] {
             return runGame(dir, script, frame, seed, shot, assetsDir);
         }));
     }

@@ -95,6 +95,11 @@ TEST(MapFileTest, BrokenFilesAreClearErrorsNamingTheLine) {
         {block("1,1,t,1,x", "1.5", ""), "map 1, line 4: \"1.5\" is no tile id"},
         {kTwoMaps + block("1,1,t,1,x", "Infinity", ""),
          "map 3, line 16: \"Infinity\" is no tile id"},
+        // Entity coordinates that are no finite numbers.
+        {block("1,1,t,1,x", "1", "10,0,0;1,96,x"),
+         "map 1, line 6: entity type=1 @ (96, NaN) has a position that is no finite number"},
+        {kTwoMaps + block("1,1,t,1,x", "1", "1,-1e999,0"),
+         "map 3, line 18: entity type=1 @ (-Infinity, 0) has a position"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_NE(expectError(text).find(message), std::string::npos)

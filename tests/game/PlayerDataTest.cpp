@@ -135,6 +135,17 @@ TEST_F(PlayerDataTest, StoredLevelsOutsideTheTableAreHeldToIt) {
     EXPECT_EQ(data.getValueForUpgrade("fuelCapacity"), 4000);
     EXPECT_EQ(data.getLevelForUpgrade("hullArmor"), 0u);
     EXPECT_EQ(data.getLevelForUpgrade("tractorRange"), 2u);
+
+    // Levels beyond any integer are held to the table too, and logged as
+    // the file writes them.
+    write("Ann;0;;fuelCapacity:1e40,hullArmor:-1e40;0;1;0;false");
+    PlayerData huge(mServices);
+    platform::TraceCapture log;
+    huge.load();
+    EXPECT_EQ(huge.getLevelForUpgrade("fuelCapacity"), 4u);
+    EXPECT_EQ(huge.getLevelForUpgrade("hullArmor"), 0u);
+    EXPECT_TRUE(log.contains("    upgrade fuelCapacity level=1e40"));
+    EXPECT_TRUE(log.contains("    upgrade hullArmor level=-1e40"));
 }
 
 TEST_F(PlayerDataTest, NamesFollowTheNameRuleTypedOrRead) {

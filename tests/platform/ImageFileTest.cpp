@@ -1,5 +1,7 @@
 #include "platform/media/ImageFile.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -127,6 +129,15 @@ TEST(ImageFile, HostileImagesFailFastWithAReason) {
     Bytes bigJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0,    4,    0, 0, 0xFF, 0xC0, 0,
                      11,   8,    0x4E, 0x20, 0x4E, 0x20, 3, 1, 0x22, 0};
     Bytes bigGif = {'G', 'I', 'F', '8', '9', 'a', 0x88, 0x13, 0x0A, 0x00, 0, 0, 0};
+    // A small screen whose one frame, after a graphic control block, is 5000
+    // pixels wide: the decoder allocates for the frame.
+    Bytes bigGifFrame = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0,    0,    0, '!', 0xF9, 4, 0,
+                         0,   0,   0,   0,   0,   ',', 0, 0, 0, 0, 0x88, 0x13, 1, 0,   0,    2, 0};
+    Bytes noGifFrame = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
+    // A stray byte before the frame header: the decoder passes over it.
+    Bytes strayJpeg = {0xFF, 0xD8, 0x00, 0xFF, 0xC0, 0, 11,   8,
+                       0x4E, 0x20, 0x4E, 0x20, 3,    1, 0x22, 0};
+    Bytes scanFirstJpeg = {0xFF, 0xD8, 0xFF, 0xDA, 0, 2, 0xFF, 0xC0, 0, 11, 8, 0x4E, 0x20};
 
     const std::pair<const Bytes*, std::string> cases[] = {
         {&hugeText, "invalid PNG image: the file ends early"},
@@ -137,6 +148,10 @@ TEST(ImageFile, HostileImagesFailFastWithAReason) {
         {&badCrc, "invalid PNG image: IHDR: CRC error"},
         {&bigJpeg, "20000x20000 pixels, more than the largest texture"},
         {&bigGif, "5000x10 pixels, more than the largest texture"},
+        {&bigGifFrame, "5000x1 pixels, more than the largest texture"},
+        {&noGifFrame, "invalid GIF image: it holds no frame"},
+        {&strayJpeg, "20000x20000 pixels, more than the largest texture"},
+        {&scanFirstJpeg, "invalid JPEG image: no frame header before the image data"},
     };
     for (const auto& [bytes, reason] : cases) {
         SCOPED_TRACE(reason);
@@ -147,4 +162,33 @@ TEST(ImageFile, HostileImagesFailFastWithAReason) {
     std::string error;
     EXPECT_FALSE(decode({'B', 'M', 0, 0}, &error));
     EXPECT_EQ(error, "not a PNG, JPEG or GIF image");
+}
+
+// The frame walks of the size checks let well-formed GIF and JPEG files
+// through to the decoder.
+TEST(ImageFile, DecodesGifAndJpegFrames) {
+    // 1 x 1, a two-colour table, a comment block, then one frame whose LZW
+    // codes are clear, colour 1, end.
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1,    0, 1,   0,    0x80, 0,   0,  10,
+                       20,  30,  200, 100, 50,  '!', 0xFE, 2, 'h', 'i',  0,    ',', 0,  0,
+                       0,   0,   1,   0,   1,   0,   0,    2, 2,   0x4C, 0x01, 0,   ';'};
+    std::string error;
+    auto decoded = decode(gif, &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->pixels, (Bytes{200, 100, 50, 255}));
+
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 200, 0, 255));
+    Bytes jpeg(4096);
+    SDL_RWops* out = SDL_RWFromMem(jpeg.data(), static_cast<int>(jpeg.size()));
+    ASSERT_EQ(IMG_SaveJPG_RW(surface, out, 0, 90), 0) << IMG_GetError();
+    jpeg.resize(static_cast<std::size_t>(SDL_RWtell(out)));
+    SDL_RWclose(out);
+    SDL_FreeSurface(surface);
+    decoded = decode(jpeg, &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->width, 8);
+    EXPECT_EQ(decoded->height, 4);
+    EXPECT_NEAR(decoded->pixels[1], 200, 8);
 }

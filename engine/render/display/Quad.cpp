@@ -9,14 +9,6 @@ namespace engine::display {
 
 using utils::VertexData;
 
-namespace {
-// Scratch objects shared by all quads.
-geom::Point sHelperPoint;
-geom::Vector3D sHelperPoint3D;
-geom::Matrix sHelperMatrix;
-geom::Matrix3D sHelperMatrix3D;
-}  // namespace
-
 Quad::Quad(double width, double height, uint32_t color, bool premultipliedAlpha)
     : mVertexData(4, premultipliedAlpha), mTinted(color != 0xFFFFFF) {
     if (width == 0.0 || height == 0.0)

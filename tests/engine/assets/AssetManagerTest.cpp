@@ -271,6 +271,11 @@ TEST_F(AssetQueueTest, LoadsFilesAndTellsContentApart) {
     writeFile(mDir.path() / "assets" / "tabbed.json", "\t{\"a\": 1}");
     writeFile(mDir.path() / "assets" / "list.json", "[3, 4]");
     writeFile(mDir.path() / "assets" / "broken.json", "{\"a\": ");
+    // Nesting as deep as the reader takes, and so deep that reading it
+    // recursively would overflow the stack.
+    writeFile(mDir.path() / "assets" / "nested.json", std::string(64, '[') + std::string(64, ']'));
+    writeFile(mDir.path() / "assets" / "deep.json",
+              std::string(100000, '[') + std::string(100000, ']'));
     writeFile(mDir.path() / "assets" / "explosion.pex",
               "<?xml version='1.0'?>\n<particleEmitterConfig><angle value='90'/>"
               "</particleEmitterConfig>");
@@ -309,14 +314,20 @@ TEST_F(AssetQueueTest, LoadsFilesAndTellsContentApart) {
     ASSERT_NE(queue.getSound("beep"), nullptr);
     EXPECT_GT(queue.getSound("beep")->length(), 0);
     EXPECT_FALSE(queue.getObject("broken").has_value());
-    EXPECT_EQ(parseErrors, std::vector<std::string>{"broken"});
+    EXPECT_TRUE(queue.getObject("nested").has_value());
+    EXPECT_FALSE(queue.getObject("deep").has_value());
+    std::sort(parseErrors.begin(), parseErrors.end());
+    EXPECT_EQ(parseErrors, (std::vector<std::string>{"broken", "deep"}));
     EXPECT_TRUE(trace.contains("[AssetManager] Could not parse JSON: "));
+    EXPECT_TRUE(
+        trace.contains("[AssetManager] Could not parse JSON: JSON nested deeper than 64 levels"));
 
     ASSERT_EQ(ioErrors.size(), 3u);
     EXPECT_TRUE(trace.contains("[AssetManager] IO error: "));
     std::vector<std::string> failed = queue.failedAssets();
     std::sort(failed.begin(), failed.end());
-    EXPECT_EQ(failed, (std::vector<std::string>{"broken", "missing", "remote", "truncated"}));
+    EXPECT_EQ(failed,
+              (std::vector<std::string>{"broken", "deep", "missing", "remote", "truncated"}));
     EXPECT_EQ(queue.getTexture("truncated"), nullptr);
 }
 
@@ -452,6 +463,11 @@ TEST_F(AssetQueueTest, RegistryListsReplacesAndRemoves) {
                                  "[AssetManager] Warning: name was already in use; the previous "
                                  "texture will be replaced."}));
     EXPECT_TRUE(first->base()->disposed());
+    // The texture held under its name, registered again: nothing changes.
+    auto held = queue.getTexture("A");
+    queue.addTexture("A", held);
+    EXPECT_FALSE(held->base()->disposed());
+    EXPECT_EQ(queue.getTexture("A"), held);
 
     auto kept = queue.getTexture("b");
     queue.removeTexture("b", false);

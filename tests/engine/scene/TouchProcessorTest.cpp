@@ -39,7 +39,7 @@ protected:
                                     {b.get(), "b"},
                                     {holder.get(), "holder"}}) {
             object->addEventListener(
-                TouchEvent::TOUCH, Function([this, object, name](TouchEvent* e) {
+                TouchEvent::TOUCH, Function([this, object = object, name = name](TouchEvent* e) {
                     auto touch = e->getTouch(object);
                     seen.push_back(name + ":" + (touch ? touch->phase() : "none"));
                     events.push_back(e);

@@ -27,10 +27,13 @@ std::string mapBlock(int type, const std::string& name, int rarity,
 }
 
 // The smallest map file a world can be built from: one map per list, with
-// the start map's entities given.
-std::string minimalMaps(const std::string& startEntities) {
+// the start map's entities given, and those of the one map that fills the
+// other chunks of level 1.
+std::string minimalMaps(const std::string& startEntities,
+                        const std::string& levelOneEntities = "") {
     std::string text = mapBlock(11, "start", 0, startEntities);
-    for (int q = 1; q <= 5; ++q) text += mapBlock(q, "level " + std::to_string(q), 0);
+    for (int q = 1; q <= 5; ++q)
+        text += mapBlock(q, "level " + std::to_string(q), 0, q == 1 ? levelOneEntities : "");
     for (int q = 1; q <= 5; ++q) text += mapBlock(q + 20, "gate " + std::to_string(q), 0);
     for (int q = 2; q <= 5; ++q) text += mapBlock(q, "singularity " + std::to_string(q), 2);
     return text;
@@ -235,10 +238,10 @@ TEST_F(WorldGenerationTest, RunSeedsStartAtOne) {
 }
 
 TEST_F(CraftedWorldTest, PadWalkFollowsTheDrawnSpacing) {
-    // Pads 1000 and 1500 points above the start pad: a spacing below 1500
-    // reaches the pad 1000 up, from which the next one is too close; a
-    // longer spacing reaches the pad 1500 up directly.
-    build(minimalMaps("1,480,900;1,480,-100;1,480,-600"));
+    // The start pad 60 points up, a pad in every other chunk of level 1
+    // 100 points up its chunk: 1000 and 1960 points above the start pad. A
+    // spacing below 1960 reaches the pad 1000 up; a longer one the next.
+    build(minimalMaps("1,480,900", "1,480,860"));
     std::set<bool> outcomes;
     for (uint32_t seed = 1; seed <= 30; ++seed) {
         createWorld(seed);
@@ -246,28 +249,34 @@ TEST_F(CraftedWorldTest, PadWalkFollowsTheDrawnSpacing) {
         uint32_t state = SeededRandom::instance().currentSeed();
         for (std::size_t k = 0; k < placed.size(); ++k) state = previousState(state);
         const int32_t spacing = SeededRandom(state).integer(960, 2500);
-        const bool far = spacing >= 1500;
+        const bool far = spacing >= 1960;
         outcomes.insert(far);
-        const std::string higher = far ? "-1560.0000" : "-1060.0000";
-        EXPECT_EQ(placed, (std::vector<std::string>{
-                              "    adding pad @(480.0000, -60.0000) to chunk 0 (level 1)",
-                              "    adding pad @(480.0000, " + higher + ") to chunk 0 (level 1)"}))
+        ASSERT_GE(placed.size(), 2u);
+        EXPECT_EQ(placed[0], "    adding pad @(480.0000, -60.0000) to chunk 0 (level 1)");
+        EXPECT_EQ(placed[1], far ? "    adding pad @(480.0000, -2020.0000) to chunk 2 (level 1)"
+                                 : "    adding pad @(480.0000, -1060.0000) to chunk 1 (level 1)")
             << "seed " << seed << " spacing " << spacing;
     }
     EXPECT_EQ(outcomes.size(), 2u);
 }
 
 TEST_F(CraftedWorldTest, PadWalkStepsPastAPadTooCloseToTheLast) {
-    // Pads 500 and 2500 points up: every spacing of level 1 stops at the pad
-    // 500 up, which is below the minimum of 960, so the walk steps on.
-    build(minimalMaps("1,480,900;1,480,400;1,480,-1600"));
+    // A pad 500 points above the start pad, the next 1860 up (at the top
+    // of chunk 1): a spacing below 1860 stops at the pad 500 up, which is
+    // below the minimum of 960, so the walk steps on.
+    build(minimalMaps("1,480,900;1,480,400", "1,480,0"));
+    bool steppedOn = false;
     for (uint32_t seed = 1; seed <= 10; ++seed) {
         createWorld(seed);
-        EXPECT_EQ(linesStartingWith(mCreateTrace, "    adding pad @"),
-                  (std::vector<std::string>{
-                      "    adding pad @(480.0000, -60.0000) to chunk 0 (level 1)",
-                      "    adding pad @(480.0000, -2560.0000) to chunk 0 (level 1)"}));
+        const auto placed = linesStartingWith(mCreateTrace, "    adding pad @");
+        uint32_t state = SeededRandom::instance().currentSeed();
+        for (std::size_t k = 0; k < placed.size(); ++k) state = previousState(state);
+        steppedOn = steppedOn || SeededRandom(state).integer(960, 2500) < 1860;
+        ASSERT_GE(placed.size(), 2u);
+        EXPECT_EQ(placed[0], "    adding pad @(480.0000, -60.0000) to chunk 0 (level 1)");
+        EXPECT_EQ(placed[1], "    adding pad @(480.0000, -1920.0000) to chunk 1 (level 1)");
     }
+    EXPECT_TRUE(steppedOn);
 }
 
 TEST_F(CraftedWorldTest, PadsAtOneHeightKeepTheirMapOrder) {
@@ -309,6 +318,14 @@ TEST_F(CraftedWorldTest, MapFilesThatCannotMakeAWorldFailClearly) {
         {narrow, 1,
          "WorldMap.createMapChunks(): the map '15 : narrow' is 16 x 20 tiles; the world is built "
          "of 20 x 20 maps"},
+        // A pad far off its map would be sorted and spaced by a height no
+        // integer holds.
+        {minimalMaps(pad + ";1,480,1e300"), 1,
+         "MapChunk(): the map '0 : start' places entity type=1 @ (480, 1e+300) outside its 960 x "
+         "960 points"},
+        {minimalMaps(pad, "24,-1,480"), 1,
+         "MapChunk(): the map '1 : level 1' places entity type=24 @ (-1, 480) outside its 960 x "
+         "960 points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
