@@ -407,7 +407,7 @@ bool RestService::processQueue() {
             return;
         }
         self->scheduleRetry(error, status);
-        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
+        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error, true);
         self->dispatchEvent(event);
     });
     platform::Function onError([self, stop](std::string error, int status) {
