@@ -145,6 +145,24 @@ std::optional<std::vector<uint8_t>> Files::readBytes(const fs::path& path, std::
 }
 
 bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+    return writeReplacing(path, bytes, true);
+}
+
+bool Files::writeAtomicUnsynced(const fs::path& path, std::string_view text) {
+    return writeReplacing(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        false);
+}
+
+bool Files::syncFileSystem(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool Files::writeReplacing(const fs::path& path, std::span<const uint8_t> bytes, bool sync) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
 
@@ -155,7 +173,7 @@ bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
         trace("Files.writeAtomic(): cannot create " + temp.string() + ": " + std::strerror(errno));
         return false;
     }
-    const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, bytes.data(), bytes.size()) && (!sync || ::fsync(fd) == 0);
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed) {
         trace("Files.writeAtomic(): cannot write " + temp.string() + ": " + std::strerror(errno));

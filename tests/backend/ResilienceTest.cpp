@@ -232,15 +232,13 @@ TEST_F(BackendTest, UnreadableQueuedRequestsAreSetAsideAndTheNextGoes) {
     restart();
     // The head (the launch record) loses its method; a plain text joins.
     const std::string indexName = std::string("Backend.RestService.queue.") + GAME_ID;
-    auto index = platform::SharedObject::getLocal(indexName);
-    const Json elements = index->get("elements");
-    ASSERT_EQ(elements.size(), 2u);
-    auto head = platform::SharedObject::getLocal(elements[1]["name"].get<std::string>());
+    ASSERT_TRUE(std::filesystem::exists(platform::SharedObject::directory() /
+                                        (indexName + ".item-1.json")));
+    auto head = platform::SharedObject::getLocal(indexName + ".item-0");
     Json record = head->get("value");
     record.erase("method");
     head->set("value", record);
     head.reset();
-    index.reset();
 
     mServer.start();
     init(mServer.baseURL());
