@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <regex>
 
 #include "backend/Backend.h"
@@ -263,11 +265,11 @@ void RestService::startLoading(const std::shared_ptr<Pending>& pending, Json hea
             pending->fail("IO " + text, pending->httpStatus);
     });
     loader->onComplete(
-        [self, pending](const std::string& text) { self->handleAnswer(*pending, text); });
+        [self, pending](const std::string& text) { self->handleAnswer(pending, text); });
     loader->post(mUrl, envelope.dump());
 }
 
-RestService::Answer RestService::readAnswer(const Pending& pending, const std::string& text) {
+RestService::Answer RestService::readAnswer(const std::string& method, const std::string& text) {
     const Json response = platform::parseOutsideJson(text);
     if (!response.is_object()) throw platform::Error("The answer is no JSON object");
     Answer answer;
@@ -275,29 +277,62 @@ RestService::Answer RestService::readAnswer(const Pending& pending, const std::s
     answer.status = readStatus(response);
     answer.headers = response.contains("headers") ? response["headers"] : Json();
     // What a successful answer must carry for the cache.
-    const bool cached =
-        (pending.method == HttpMethod::GET && answer.status != HttpStatus::NOT_MODIFIED) ||
-        pending.method == HttpMethod::PUT;
+    const bool cached = (method == HttpMethod::GET && answer.status != HttpStatus::NOT_MODIFIED) ||
+                        method == HttpMethod::PUT;
     if (answer.status < 400 && cached && !answer.headers.is_object())
         throw platform::Error("Missing response headers");
-    if (answer.status < 400 && pending.method == HttpMethod::PUT && answer.body.is_null())
+    if (answer.status < 400 && method == HttpMethod::PUT && answer.body.is_null())
         throw platform::Error("Missing response body");
     return answer;
 }
 
-void RestService::handleAnswer(const Pending& pending, const std::string& text) {
-    if (pending.httpStatus != HttpStatus::OK) {
+// An answer read off the main thread: the envelope, or why it is invalid.
+struct RestService::Reading {
+    std::optional<Answer> answer;
+    std::string error;
+};
+
+void RestService::handleAnswer(const std::shared_ptr<Pending>& pending, const std::string& text) {
+    if (pending->httpStatus != HttpStatus::OK) {
         // Not the service's envelope: whatever stands in between answered.
-        pending.failUnreadable("Backend Server unreachable");
+        pending->failUnreadable("Backend Server unreachable");
         return;
     }
-    Answer answer;
-    try {
-        answer = readAnswer(pending, text);
-    } catch (const std::exception& e) {
-        pending.failUnreadable(std::string("Invalid response from Backend server: ") + e.what());
-        return;
-    }
+    // Reading an answer (parsing it, inflating its body up to the cap) can
+    // take tens of milliseconds: a worker does it, and the main loop takes
+    // the result at the first frame after it is ready.
+    auto reading = std::make_shared<std::future<Reading>>(
+        std::async(std::launch::async, [method = pending->method, text] {
+            Reading result;
+            try {
+                result.answer = readAnswer(method, text);
+            } catch (const std::exception& e) {
+                result.error = e.what();
+            }
+            return result;
+        }));
+    awaitReading(pending, std::move(reading));
+}
+
+void RestService::awaitReading(const std::shared_ptr<Pending>& pending,
+                               std::shared_ptr<std::future<Reading>> reading) {
+    auto self = shared_from_this();
+    utils::setTimeout(
+        [self, pending, reading] {
+            if (reading->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                self->awaitReading(pending, reading);
+                return;
+            }
+            Reading result = reading->get();
+            if (result.answer)
+                self->useAnswer(*pending, *result.answer);
+            else
+                pending->failUnreadable("Invalid response from Backend server: " + result.error);
+        },
+        0);
+}
+
+void RestService::useAnswer(const Pending& pending, const Answer& answer) {
     if (answer.status >= 400) {
         const Json& body = answer.body;
         std::string error = "unknown";
