@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "backend/Backend.h"
 #include "backend/HttpStatus.h"
@@ -98,6 +103,46 @@ void callError(const platform::Function& onError, const std::string& error, int 
         platform::trace(std::string("[Error] Request error handler failed: ") + e.what());
     }
 }
+
+// The one worker that reads answers, in the order they arrive: a thread of
+// its own for each answer would cost the main thread its creation. Never
+// destroyed: jobs touch only what they were given, and the thread ends with
+// the process.
+class AnswerWorker {
+public:
+    static AnswerWorker& instance() {
+        static auto* worker = new AnswerWorker;
+        return *worker;
+    }
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mMutex);
+            mJobs.push_back(std::move(job));
+        }
+        mWake.notify_one();
+    }
+
+private:
+    AnswerWorker() {
+        std::thread([this] { run(); }).detach();
+    }
+    [[noreturn]] void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mMutex);
+                mWake.wait(lock, [this] { return !mJobs.empty(); });
+                job = std::move(mJobs.front());
+                mJobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::deque<std::function<void()>> mJobs;
+};
 
 }  // namespace
 
@@ -301,16 +346,17 @@ void RestService::handleAnswer(const std::shared_ptr<Pending>& pending, const st
     // Reading an answer (parsing it, inflating its body up to the cap) can
     // take tens of milliseconds: a worker does it, and the main loop takes
     // the result at the first frame after it is ready.
-    auto reading = std::make_shared<std::future<Reading>>(
-        std::async(std::launch::async, [method = pending->method, text] {
-            Reading result;
-            try {
-                result.answer = readAnswer(method, text);
-            } catch (const std::exception& e) {
-                result.error = e.what();
-            }
-            return result;
-        }));
+    auto task = std::make_shared<std::packaged_task<Reading()>>([method = pending->method, text] {
+        Reading result;
+        try {
+            result.answer = readAnswer(method, text);
+        } catch (const std::exception& e) {
+            result.error = e.what();
+        }
+        return result;
+    });
+    auto reading = std::make_shared<std::future<Reading>>(task->get_future());
+    AnswerWorker::instance().post([task] { (*task)(); });
     awaitReading(pending, std::move(reading));
 }
 

@@ -8,8 +8,9 @@
 // - post_us_at_<n>: median main-thread cost of one postScore (queue write,
 //   and a send attempt when the queue is idle) over the 50 posts up to the
 //   n-th; flat from 100 to 10,000 means a constant cost per operation.
-// - deliver_us_at_<n>: median main-thread time spent per delivered score,
-//   over the 50 deliveries up to the n-th (the queue then holds 10,000 - n).
+// - deliver_us_at_<n>: median duration of the frame step that takes a
+//   score's answer (the score leaves the queue, the next is sent), over the
+//   50 deliveries up to the n-th (the queue then holds 10,000 - n).
 // - BareQueue/10000: enqueue_us_at_<n> and dequeue_us_at_<n> (peek and
 //   dequeue) of the bare queue, without the HTTP client.
 // - max_frame_ms, p99_frame_ms: the longest (and 99th-percentile) frame
@@ -127,6 +128,10 @@ void reportFrames(benchmark::State& state, const std::string& prefix, std::vecto
     state.counters[prefix + "p99_frame_ms"] = walls[walls.size() * 99 / 100] / 1000;
     state.counters[prefix + "max_frame_cpu_ms"] = cpus.back() / 1000;
     state.counters[prefix + "p99_frame_cpu_ms"] = cpus[cpus.size() * 99 / 100] / 1000;
+    state.counters[prefix + "frames_over_5ms"] =
+        static_cast<double>(walls.end() - std::upper_bound(walls.begin(), walls.end(), 5000.0));
+    state.counters[prefix + "frames_over_5ms_cpu"] =
+        static_cast<double>(cpus.end() - std::upper_bound(cpus.begin(), cpus.end(), 5000.0));
 }
 
 void OfflineScores(benchmark::State& state) {
@@ -146,7 +151,7 @@ void OfflineScores(benchmark::State& state) {
         server.clearReceived();
 
         gCpuSteps.clear();
-        std::vector<double> frames, posts, deliveries;
+        std::vector<double> frames, posts, deliveries, deliveryCpus;
         posts.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto start = Clock::now();
@@ -162,15 +167,16 @@ void OfflineScores(benchmark::State& state) {
 
         server.start();
         Backend::processQueue();
-        double sinceLast = 0;
+        const std::size_t queuingFrames = frames.size();
         int left = queue.length();
         for (auto end = Clock::now() + std::chrono::seconds(600); left > 0 && Clock::now() < end;) {
-            const double step = frame().wall;
-            frames.push_back(step);
-            sinceLast += step;
+            const Step step = frame();
+            frames.push_back(step.wall);
+            // The frame that took an answer: the score leaves the queue and
+            // the next one is sent.
             for (const int now = queue.length(); left > now; --left) {
-                deliveries.push_back(sinceLast);
-                sinceLast = 0;
+                deliveries.push_back(step.wall);
+                deliveryCpus.push_back(step.cpu);
             }
         }
         // The last answer's cache and callbacks settle.
@@ -194,8 +200,11 @@ void OfflineScores(benchmark::State& state) {
             const std::string at = "_at_" + std::to_string(n);
             state.counters["post_us" + at] = medianUpTo(posts, n);
             state.counters["deliver_us" + at] = medianUpTo(deliveries, n);
+            state.counters["deliver_cpu_us" + at] = medianUpTo(deliveryCpus, n);
         }
         state.counters["frames"] = static_cast<double>(frames.size());
+        const auto longest = std::max_element(frames.begin(), frames.end()) - frames.begin();
+        state.counters["longest_in_delivery"] = longest >= static_cast<long>(queuingFrames);
         reportFrames(state, "", frames);
         Backend::setTraceLogs(true);
     }
