@@ -213,7 +213,9 @@ bool SharedObject::write() {
         fs::remove(mPath, ec);
         return true;
     }
-    const bool written = Files::writeAtomic(mPath, mData->dump());
+    const std::string text = mData->dump();
+    const bool written =
+        mSyncWrites ? Files::writeAtomic(mPath, text) : Files::writeAtomicUnsynced(mPath, text);
     mChanged = !written;  // tried again with the next write
     if (!written) trace("Local store \"" + mName + "\" could not be written");
     return written;
