@@ -69,8 +69,10 @@ PersistentQueue::PersistentQueue(std::string name)
         throw platform::ArgumentError("Invalid local store name", 2000);
     Json index = readIndexFile();
     if (index.is_object() && index.contains("queue")) {
-        if (!readMetas(index["queue"]))
+        if (!readMetas(index["queue"])) {
             StoreUpkeep::setAsideBroken(mName, "queue", index["queue"], "not a queue index");
+            writeIndex();
+        }
     } else if (index.is_object() && (index.contains("elements") || index.contains("keys"))) {
         convertOlderLayout(index);
     }

@@ -295,6 +295,17 @@ TEST_F(StoreTest, MalformedQueueElementsAreSetAsideAndTheRestWorks) {
     PersistentQueue other("q2");
     EXPECT_EQ(other.length(), 0);
     EXPECT_EQ(SharedObject::getLocal("q2.broken")->get("entries")[0]["value"], "garbage");
+
+    // An index of the current layout that cannot be read: its elements
+    // still are, and it is set aside once.
+    SharedObjectPool::getObject("q3")->set("queue", Json{{"metas", "x"}});
+    SharedObjectPool::getObject("q3.item-4")->set("value", "four");
+    restart();
+    PersistentQueue(std::string("q3"));
+    restart();
+    PersistentQueue third("q3");
+    EXPECT_EQ(third.dequeue(), "four");
+    EXPECT_EQ(SharedObject::getLocal("q3.broken")->get("entries").size(), 1u);
 }
 
 TEST_F(StoreTest, MalformedCacheEntriesAreSetAside) {
