@@ -70,17 +70,16 @@ void Backend::initWithBaseURL(const std::string& gameID, const std::string& game
         throw platform::ArgumentError("All arguments must have a value");
     platform::SharedObject::preventBackup = true;
     registerRecordClasses();
-    monitorNativeApplicationEvents(true);
-    SharedObjectPool::startAutoCleanup(20);
-    sInitialized = true;
-    sGameID = gameID;
-    sGameKey = gameKey;
-    sGameVersion = gameVersion;
 
+    // The transport and the client store first: if either cannot be opened
+    // the client stays uninitialised, and later calls fail with its message
+    // rather than reach a missing transport.
     if (!(sRestService && sRestService->url() == baseURL && sRestService->gameID() == gameID &&
           sRestService->gameKey() == gameKey && sPersistentData)) {
-        sRestService = std::make_shared<RestService>(baseURL, gameID, gameKey);
-        sPersistentData = platform::SharedObject::getLocal("Backend." + gameID);
+        auto service = std::make_shared<RestService>(baseURL, gameID, gameKey);
+        auto store = platform::SharedObject::getLocal("Backend." + gameID);
+        sRestService = std::move(service);
+        sPersistentData = std::move(store);
         // Log calls change the session often: its writes are batched, and the
         // live session is put into the store just before each write.
         sPersistentData->setWriteDelay(CLIENT_STORE_WRITE_DELAY);
@@ -92,6 +91,12 @@ void Backend::initWithBaseURL(const std::string& gameID, const std::string& game
         if (sSession) sSession->pause();
         sSession = readStored<GameSession>("session");
     }
+    monitorNativeApplicationEvents(true);
+    SharedObjectPool::startAutoCleanup(20);
+    sInitialized = true;
+    sGameID = gameID;
+    sGameKey = gameKey;
+    sGameVersion = gameVersion;
     if (!sCurrentPlayer || !sAuthentication) Player::login();
     sRestService->setAlwaysFail(false);
     startNewGameSession();

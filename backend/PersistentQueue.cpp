@@ -2,16 +2,32 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/SharedObjectPool.h"
+#include <map>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include "backend/StoreUpkeep.h"
-#include "backend/utils/Uid.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Trace.h"
+#include "platform/store/OutsideJson.h"
+#include "platform/store/SharedObject.h"
 
 namespace backend {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// The value store's id of a well-formed element record; "" otherwise.
-std::string elementName(const PersistentQueue::Json& element) {
+constexpr const char* ITEM = ".item-";
+// Element numbers stay exact in a JSON number read as a double.
+constexpr int64_t MAX_NUMBER = int64_t{1} << 53;
+
+// The value store's id of a well-formed element record of the older
+// layout; "" otherwise.
+std::string recordName(const PersistentQueue::Json& element) {
     if (!element.is_object()) return "";
     auto name = element.find("name");
     if (name == element.end() || !name->is_string()) return "";
@@ -20,46 +36,208 @@ std::string elementName(const PersistentQueue::Json& element) {
 }
 
 bool isWellFormed(const PersistentQueue::Json& element) {
-    if (elementName(element).empty()) return false;
+    if (recordName(element).empty()) return false;
     auto meta = element.find("meta");
     return meta == element.end() || meta->is_null() || meta->is_string();
 }
 
+std::optional<int64_t> parseDigits(const std::string& text) {
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    int64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 }  // namespace
 
-PersistentQueue::PersistentQueue(std::string name) : mName(std::move(name)) {
-    auto store = index();
-    Json elements = store->get("elements");
-    bool changed = false;
+struct PersistentQueue::Values {
+    std::map<int64_t, Json> metas;
+    // The head's value, read once for peek and dequeue.
+    std::optional<std::pair<int64_t, Json>> headCache;
+    // Elements whose file could not be written: still sent in this run.
+    std::map<int64_t, Json> unwritten;
+};
+
+PersistentQueue::~PersistentQueue() = default;
+
+PersistentQueue::PersistentQueue(std::string name)
+    : mName(std::move(name)), mValues(std::make_unique<Values>()) {
+    if (!platform::SharedObject::isValidName(elementName(MAX_NUMBER)))
+        throw platform::ArgumentError("Invalid local store name", 2000);
+    Json index = readIndexFile();
+    if (index.is_object() && index.contains("queue")) {
+        if (!readMetas(index["queue"])) {
+            StoreUpkeep::setAsideBroken(mName, "queue", index["queue"], "not a queue index");
+            writeIndex();
+        }
+    } else if (index.is_object() && (index.contains("elements") || index.contains("keys"))) {
+        convertOlderLayout(index);
+    }
+    readElements();
+}
+
+std::string PersistentQueue::elementName(int64_t number) const {
+    return mName + ITEM + std::to_string(number);
+}
+
+bool PersistentQueue::isElementName(const std::string& storeName) {
+    const auto at = storeName.rfind(ITEM);
+    return at != std::string::npos && at > 0 &&
+           parseDigits(storeName.substr(at + std::char_traits<char>::length(ITEM))).has_value();
+}
+
+fs::path PersistentQueue::storePath(const std::string& storeName) const {
+    return platform::SharedObject::directory() / (storeName + ".json");
+}
+
+fs::path PersistentQueue::elementPath(int64_t number) const {
+    return storePath(elementName(number));
+}
+
+PersistentQueue::Json PersistentQueue::readIndexFile() {
+    const fs::path path = storePath(mName);
+    std::string reason;
+    auto text = platform::Files::readText(path, platform::SharedObject::MAX_FILE_BYTES, &reason);
+    std::error_code ec;
+    if (!text && !fs::exists(path, ec)) return nullptr;
+    if (text) {
+        try {
+            Json index = platform::parseOutsideJson(*text);
+            if (index.is_object()) return index;
+        } catch (const platform::Error&) {
+            // Set aside below.
+        }
+    }
+    // Kept for inspection; the queue is read back from its elements.
+    fs::rename(path, fs::path(path).concat(".broken"), ec);
+    platform::trace("Local store \"" + mName +
+                    "\" was unreadable; the queue is read back from its elements");
+    return nullptr;
+}
+
+bool PersistentQueue::readMetas(const Json& state) {
+    if (!state.is_object()) return false;
+    std::map<int64_t, Json> metas;
+    if (state.contains("metas")) {
+        const Json& stored = state["metas"];
+        if (!stored.is_object()) return false;
+        for (const auto& item : stored.items()) {
+            const auto number = parseDigits(item.key());
+            if (!number) return false;
+            metas[*number] = item.value();
+        }
+    }
+    mValues->metas = std::move(metas);
+    return true;
+}
+
+void PersistentQueue::convertOlderLayout(Json& index) {
+    Json elements = index.contains("elements") ? index["elements"] : Json();
     if (!elements.is_array()) {
         if (!elements.is_null())
             StoreUpkeep::setAsideBroken(mName, "elements", elements, "not a list");
         elements = Json::array();
-        changed = true;
     }
-    Json keys = store->get("keys");
-    if (keys.is_array()) {
-        // The older layout: a list of value-store ids, oldest last.
-        for (const auto& id : keys) elements.push_back(Json{{"name", id}, {"meta", nullptr}});
-        store->remove("keys");
-        changed = true;
+    if (index.contains("keys") && index["keys"].is_array()) {
+        // The oldest layout: a list of value-store ids, oldest last.
+        for (const auto& id : index["keys"])
+            elements.push_back(Json{{"name", id}, {"meta", nullptr}});
     }
     // Elements that are not records of a value store are set aside.
-    Json kept = Json::array();
+    std::vector<Json> kept;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (isWellFormed(elements[i])) {
+        if (isWellFormed(elements[i]))
             kept.push_back(elements[i]);
-        } else {
+        else
             StoreUpkeep::setAsideBroken(mName, "elements/" + std::to_string(i), elements[i],
                                         "not a queue element");
-            changed = true;
-        }
     }
-    if (changed) store->set("elements", kept);
+    // Each value store becomes the element of its place, the head first;
+    // the new index follows the moves. A crash in between converts again
+    // from the old index, finding the stores already moved.
+    const auto count = static_cast<int64_t>(kept.size());
+    for (int64_t number = 0; number < count; ++number) {
+        const Json& element = kept[static_cast<std::size_t>(count - 1 - number)];
+        std::error_code ec;
+        const fs::path from = storePath(recordName(element));
+        if (fs::exists(from, ec)) fs::rename(from, elementPath(number), ec);
+        if (ec)
+            platform::trace("Local store \"" + mName + "\": element " + std::to_string(number) +
+                            " could not be moved (" + ec.message() + ")");
+        if (element.contains("meta") && !element["meta"].is_null())
+            mValues->metas[number] = element["meta"];
+    }
+    writeIndex();
 }
 
-std::shared_ptr<platform::SharedObject> PersistentQueue::index() {
-    return SharedObjectPool::getObject(mName);
+void PersistentQueue::readElements() {
+    const std::string prefix = mName + ITEM;
+    std::error_code ec;
+    for (fs::directory_iterator it(platform::SharedObject::directory(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (path.extension() != ".json") continue;
+        const std::string stem = path.stem().string();
+        if (stem.rfind(prefix, 0) != 0) continue;
+        if (auto number = parseDigits(stem.substr(prefix.size()))) mNumbers.insert(*number);
+    }
+    mNext = mNumbers.empty() ? 0 : *mNumbers.rbegin() + 1;
+    // Metadata of elements gone (taken out just before a kill stopped the
+    // index change): their numbers may be given again.
+    auto& metas = mValues->metas;
+    const std::size_t before = metas.size();
+    std::erase_if(metas, [&](const auto& item) { return !mNumbers.count(item.first); });
+    if (metas.size() != before) writeIndex();
+}
+
+void PersistentQueue::writeIndex() {
+    Json metas = Json::object();
+    for (const auto& [number, meta] : mValues->metas) metas[std::to_string(number)] = meta;
+    const Json index = Json{{"queue", Json{{"metas", metas}}}};
+    mIndexUnwritten = !platform::Files::writeAtomicUnsynced(storePath(mName), index.dump());
+    if (mIndexUnwritten) platform::trace("Local store \"" + mName + "\" could not be written");
+}
+
+bool PersistentQueue::writeElement(int64_t number, const Json& value) {
+    if (platform::Files::writeAtomicUnsynced(elementPath(number), Json{{"value", value}}.dump()))
+        return true;
+    platform::trace("Local store \"" + elementName(number) + "\" could not be written");
+    mValues->unwritten[number] = value;
+    return false;
+}
+
+PersistentQueue::Json PersistentQueue::readElement(int64_t number) {
+    if (auto kept = mValues->unwritten.find(number); kept != mValues->unwritten.end())
+        return kept->second;
+    const fs::path path = elementPath(number);
+    std::string reason;
+    auto text = platform::Files::readText(path, platform::SharedObject::MAX_FILE_BYTES, &reason);
+    std::error_code ec;
+    if (!text && !fs::exists(path, ec)) return nullptr;
+    if (text) {
+        try {
+            const Json element = platform::parseOutsideJson(*text);
+            if (element.is_object() && element.contains("value")) return element["value"];
+            if (element.is_object()) return nullptr;
+        } catch (const platform::Error&) {
+            // Set aside below.
+        }
+    }
+    fs::rename(path, fs::path(path).concat(".broken"), ec);
+    platform::trace("Local store \"" + elementName(number) + "\" was unreadable and is skipped");
+    return nullptr;
+}
+
+bool PersistentQueue::removeElement(int64_t number) {
+    mNumbers.erase(number);
+    mValues->unwritten.erase(number);
+    if (mValues->headCache && mValues->headCache->first == number) mValues->headCache.reset();
+    std::error_code ec;
+    fs::remove(elementPath(number), ec);
+    return mValues->metas.erase(number) > 0;
 }
 
 void PersistentQueue::enqueue(const Json& object) {
@@ -67,104 +245,107 @@ void PersistentQueue::enqueue(const Json& object) {
 }
 
 void PersistentQueue::enqueue(const Json& object, const Json& metaData) {
-    const std::string id = utils::createUID();
-    // The value first: an element never names a missing store.
-    SharedObjectPool::getObject(id)->set("value", object);
-    auto store = index();
-    Json elements = store->get("elements");
-    if (!elements.is_array()) elements = Json::array();
-    elements.insert(elements.begin(), Json{{"name", id}, {"meta", metaData}});
-    store->set("elements", elements);
+    const int64_t number = mNext++;
+    writeElement(number, object);
+    mNumbers.insert(mNumbers.end(), number);
+    // The element first: a kill in between loses only its metadata.
+    if (!metaData.is_null()) {
+        mValues->metas[number] = metaData;
+        writeIndex();
+    }
 }
 
-PersistentQueue::Json PersistentQueue::head(bool remove) {
-    auto store = index();
-    Json elements = store->get("elements");
-    if (!elements.is_array()) return nullptr;
-    bool changed = false;
-    std::string removedName;
-    Json result;
-    while (!elements.empty()) {
-        const std::string id = elementName(elements.back());
-        Json value;
-        if (!id.empty()) value = SharedObjectPool::getObject(id)->get("value");
-        if (value.is_null()) {
-            // A broken element is skipped and dropped.
-            elements.erase(elements.end() - 1);
-            changed = true;
-            continue;
+PersistentQueue::Json PersistentQueue::headValue(bool& changed) {
+    while (!mNumbers.empty()) {
+        const int64_t head = *mNumbers.begin();
+        if (mValues->headCache && mValues->headCache->first == head)
+            return mValues->headCache->second;
+        Json value = readElement(head);
+        if (!value.is_null()) {
+            mValues->headCache.emplace(head, value);
+            return value;
         }
-        if (remove) {
-            elements.erase(elements.end() - 1);
-            changed = true;
-            removedName = id;
-        }
-        result = std::move(value);
-        break;
+        // A broken element is skipped and dropped.
+        changed = removeElement(head) || changed;
     }
-    // The index first: a crash in between leaves an unused value store,
-    // never an element whose value is gone.
-    if (changed) store->set("elements", elements);
-    if (!removedName.empty()) SharedObjectPool::clearObject(removedName);
-    return result;
+    return nullptr;
+}
+
+void PersistentQueue::removeHead() {
+    // The file goes first: a kill in between leaves metadata of no element,
+    // dropped at the next opening.
+    if (removeElement(*mNumbers.begin())) writeIndex();
 }
 
 PersistentQueue::Json PersistentQueue::dequeue() {
-    return head(true);
+    bool changed = false;
+    Json value = headValue(changed);
+    if (changed) writeIndex();
+    if (!value.is_null()) removeHead();
+    return value;
 }
 
 PersistentQueue::Json PersistentQueue::peek() {
-    return head(false);
+    bool changed = false;
+    Json value = headValue(changed);
+    if (changed) writeIndex();
+    return value;
 }
 
 void PersistentQueue::setAsideHead(const std::string& reason) {
-    auto store = index();
-    Json elements = store->get("elements");
-    if (!elements.is_array() || elements.empty()) return;
-    const Json element = elements.back();
-    const std::string id = elementName(element);
-    // The value store stays: the set-aside element still names it.
+    bool changed = false;
+    const Json value = headValue(changed);
+    if (value.is_null()) {
+        if (changed) writeIndex();
+        return;
+    }
+    if (changed) writeIndex();
+    const int64_t head = *mNumbers.begin();
+    const auto meta = mValues->metas.find(head);
+    // The set-aside entry keeps the value: the element's file can go.
     StoreUpkeep::setAsideBroken(
         mName, "head",
-        Json{{"element", element},
-             {"value", id.empty() ? Json() : SharedObjectPool::getObject(id)->get("value")}},
+        Json{{"element", Json{{"number", head},
+                              {"meta", meta == mValues->metas.end() ? Json() : meta->second}}},
+             {"value", value}},
         reason);
-    elements.erase(elements.end() - 1);
-    store->set("elements", elements);
+    removeHead();
 }
 
 void PersistentQueue::clear() {
-    while (!dequeue().is_null()) {
-    }
+    bool changed = false;
+    while (!mNumbers.empty()) changed = removeElement(*mNumbers.begin()) || changed;
+    if (changed) writeIndex();
 }
 
 void PersistentQueue::flush() {
-    index()->flush(0);
+    // Elements that could not be written are tried again first.
+    for (auto it = mValues->unwritten.begin(); it != mValues->unwritten.end();) {
+        if (platform::Files::writeAtomicUnsynced(elementPath(it->first),
+                                                 Json{{"value", it->second}}.dump()))
+            it = mValues->unwritten.erase(it);
+        else
+            ++it;
+    }
+    if (mIndexUnwritten) writeIndex();
+    platform::Files::syncFileSystem(platform::SharedObject::directory());
 }
 
 void PersistentQueue::filter(const std::function<bool(int, const Json&)>& callback) {
-    auto store = index();
-    Json elements = store->get("elements");
-    if (!elements.is_array()) return;
-    Json kept = Json::array();
-    std::vector<std::string> dropped;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        const Json& element = elements[i];
-        const Json meta =
-            element.is_object() && element.contains("meta") ? element["meta"] : Json();
-        if (callback(static_cast<int>(i), meta))
-            kept.push_back(element);
-        else if (auto id = elementName(element); !id.empty())
-            dropped.push_back(id);
+    std::vector<int64_t> dropped;
+    int index = 0;
+    for (auto it = mNumbers.rbegin(); it != mNumbers.rend(); ++it) {
+        const auto meta = mValues->metas.find(*it);
+        if (!callback(index++, meta == mValues->metas.end() ? Json() : meta->second))
+            dropped.push_back(*it);
     }
-    // The index first, then the values it no longer names.
-    store->set("elements", kept);
-    for (const auto& id : dropped) SharedObjectPool::clearObject(id);
+    bool changed = false;
+    for (int64_t number : dropped) changed = removeElement(number) || changed;
+    if (changed) writeIndex();
 }
 
 int PersistentQueue::length() {
-    Json elements = index()->get("elements");
-    return elements.is_array() ? static_cast<int>(elements.size()) : 0;
+    return static_cast<int>(mNumbers.size());
 }
 
 }  // namespace backend

@@ -6,6 +6,7 @@
 #include "backend/StoreUpkeep.h"
 #include "backend/utils/Uid.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 namespace backend {
 
@@ -23,7 +24,15 @@ PersistentStore::PersistentStore(std::string name) : mName(std::move(name)) {
 }
 
 std::shared_ptr<platform::SharedObject> PersistentStore::index() {
-    return SharedObjectPool::getObject(mName);
+    return openStore(mName);
+}
+
+std::shared_ptr<platform::SharedObject> PersistentStore::openStore(const std::string& name) {
+    auto store = SharedObjectPool::getObject(name);
+    // Answers the service can give again: a write need not wait for the
+    // disk (flush does), and an answer costs no frame that wait.
+    store->setSyncWrites(false);
+    return store;
 }
 
 std::string PersistentStore::valueName(const Json& entry) {
@@ -45,7 +54,7 @@ void PersistentStore::setObject(const std::string& key, const Json& value, const
     // The new value, then the index, then the old value goes: a crash at
     // any point leaves the index naming a value that exists (at worst an
     // unused value store, removed at the next start).
-    SharedObjectPool::getObject(id)->set("value", value);
+    openStore(id)->set("value", value);
     store->set(key, entry);
     if (!old.empty()) SharedObjectPool::clearObject(old);
 }
@@ -61,7 +70,7 @@ void PersistentStore::removeObject(const std::string& key) {
 PersistentStore::Json PersistentStore::getObject(const std::string& key) {
     const std::string id = valueName(index()->get(key));
     if (id.empty()) return nullptr;
-    return SharedObjectPool::getObject(id)->get("value");
+    return openStore(id)->get("value");
 }
 
 bool PersistentStore::containsKey(const std::string& key) {
@@ -98,6 +107,7 @@ void PersistentStore::clear() {
 
 void PersistentStore::flush() {
     index()->flush(0);
+    platform::Files::syncFileSystem(platform::SharedObject::directory());
 }
 
 }  // namespace backend

@@ -12,7 +12,8 @@ namespace backend {
 // to its metadata (with "name", the value store's id); each value lives in a
 // store of its own. Entries that are not such metadata are set aside as
 // broken when the store is opened. A value is replaced by writing the new
-// value store, then the index, then removing the old value store.
+// value store, then the index, then removing the old value store. Writes do
+// not wait for the disk: flush() does.
 class PersistentStore {
 public:
     using Json = utils::Json;
@@ -33,6 +34,7 @@ public:
 
 private:
     std::shared_ptr<platform::SharedObject> index();
+    static std::shared_ptr<platform::SharedObject> openStore(const std::string& name);
     static std::string valueName(const Json& entry);
 
     std::string mName;

@@ -5,7 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "backend/Backend.h"
 #include "backend/HttpStatus.h"
@@ -96,6 +103,46 @@ void callError(const platform::Function& onError, const std::string& error, int 
         platform::trace(std::string("[Error] Request error handler failed: ") + e.what());
     }
 }
+
+// The one worker that reads answers, in the order they arrive: a thread of
+// its own for each answer would cost the main thread its creation. Never
+// destroyed: jobs touch only what they were given, and the thread ends with
+// the process.
+class AnswerWorker {
+public:
+    static AnswerWorker& instance() {
+        static auto* worker = new AnswerWorker;
+        return *worker;
+    }
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mMutex);
+            mJobs.push_back(std::move(job));
+        }
+        mWake.notify_one();
+    }
+
+private:
+    AnswerWorker() {
+        std::thread([this] { run(); }).detach();
+    }
+    [[noreturn]] void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mMutex);
+                mWake.wait(lock, [this] { return !mJobs.empty(); });
+                job = std::move(mJobs.front());
+                mJobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::deque<std::function<void()>> mJobs;
+};
 
 }  // namespace
 
@@ -263,11 +310,11 @@ void RestService::startLoading(const std::shared_ptr<Pending>& pending, Json hea
             pending->fail("IO " + text, pending->httpStatus);
     });
     loader->onComplete(
-        [self, pending](const std::string& text) { self->handleAnswer(*pending, text); });
+        [self, pending](const std::string& text) { self->handleAnswer(pending, text); });
     loader->post(mUrl, envelope.dump());
 }
 
-RestService::Answer RestService::readAnswer(const Pending& pending, const std::string& text) {
+RestService::Answer RestService::readAnswer(const std::string& method, const std::string& text) {
     const Json response = platform::parseOutsideJson(text);
     if (!response.is_object()) throw platform::Error("The answer is no JSON object");
     Answer answer;
@@ -275,29 +322,63 @@ RestService::Answer RestService::readAnswer(const Pending& pending, const std::s
     answer.status = readStatus(response);
     answer.headers = response.contains("headers") ? response["headers"] : Json();
     // What a successful answer must carry for the cache.
-    const bool cached =
-        (pending.method == HttpMethod::GET && answer.status != HttpStatus::NOT_MODIFIED) ||
-        pending.method == HttpMethod::PUT;
+    const bool cached = (method == HttpMethod::GET && answer.status != HttpStatus::NOT_MODIFIED) ||
+                        method == HttpMethod::PUT;
     if (answer.status < 400 && cached && !answer.headers.is_object())
         throw platform::Error("Missing response headers");
-    if (answer.status < 400 && pending.method == HttpMethod::PUT && answer.body.is_null())
+    if (answer.status < 400 && method == HttpMethod::PUT && answer.body.is_null())
         throw platform::Error("Missing response body");
     return answer;
 }
 
-void RestService::handleAnswer(const Pending& pending, const std::string& text) {
-    if (pending.httpStatus != HttpStatus::OK) {
+// An answer read off the main thread: the envelope, or why it is invalid.
+struct RestService::Reading {
+    std::optional<Answer> answer;
+    std::string error;
+};
+
+void RestService::handleAnswer(const std::shared_ptr<Pending>& pending, const std::string& text) {
+    if (pending->httpStatus != HttpStatus::OK) {
         // Not the service's envelope: whatever stands in between answered.
-        pending.failUnreadable("Backend Server unreachable");
+        pending->failUnreadable("Backend Server unreachable");
         return;
     }
-    Answer answer;
-    try {
-        answer = readAnswer(pending, text);
-    } catch (const std::exception& e) {
-        pending.failUnreadable(std::string("Invalid response from Backend server: ") + e.what());
-        return;
-    }
+    // Reading an answer (parsing it, inflating its body up to the cap) can
+    // take tens of milliseconds: a worker does it, and the main loop takes
+    // the result at the first frame after it is ready.
+    auto task = std::make_shared<std::packaged_task<Reading()>>([method = pending->method, text] {
+        Reading result;
+        try {
+            result.answer = readAnswer(method, text);
+        } catch (const std::exception& e) {
+            result.error = e.what();
+        }
+        return result;
+    });
+    auto reading = std::make_shared<std::future<Reading>>(task->get_future());
+    AnswerWorker::instance().post([task] { (*task)(); });
+    awaitReading(pending, std::move(reading));
+}
+
+void RestService::awaitReading(const std::shared_ptr<Pending>& pending,
+                               std::shared_ptr<std::future<Reading>> reading) {
+    auto self = shared_from_this();
+    utils::setTimeout(
+        [self, pending, reading] {
+            if (reading->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                self->awaitReading(pending, reading);
+                return;
+            }
+            Reading result = reading->get();
+            if (result.answer)
+                self->useAnswer(*pending, *result.answer);
+            else
+                pending->failUnreadable("Invalid response from Backend server: " + result.error);
+        },
+        0);
+}
+
+void RestService::useAnswer(const Pending& pending, const Answer& answer) {
     if (answer.status >= 400) {
         const Json& body = answer.body;
         std::string error = "unknown";
@@ -407,7 +488,7 @@ bool RestService::processQueue() {
             return;
         }
         self->scheduleRetry(error, status);
-        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error);
+        QueueEvent event(QueueEvent::QUEUE_PROCESSED, status, error, true);
         self->dispatchEvent(event);
     });
     platform::Function onError([self, stop](std::string error, int status) {

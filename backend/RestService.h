@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,8 +115,13 @@ private:
     Json requestHeaders(const entities::Authentication& authentication) const;
     void useCachedValue(Pending& pending, Json& headers);
     void startLoading(const std::shared_ptr<Pending>& pending, Json headers);
-    void handleAnswer(const Pending& pending, const std::string& text);
-    static Answer readAnswer(const Pending& pending, const std::string& text);
+    struct Reading;
+    void handleAnswer(const std::shared_ptr<Pending>& pending, const std::string& text);
+    void awaitReading(const std::shared_ptr<Pending>& pending,
+                      std::shared_ptr<std::future<Reading>> reading);
+    void useAnswer(const Pending& pending, const Answer& answer);
+    // Runs on a worker: touches nothing but its arguments.
+    static Answer readAnswer(const std::string& method, const std::string& text);
     // Stores or drops the cached value as the method asks; answers the result.
     Json updateCache(const Pending& pending, const Answer& answer);
     // Why a queued request record cannot be sent; "" when it can.

@@ -14,10 +14,13 @@ SharedObjectPool::SharedObjectPool() {
 }
 
 std::shared_ptr<platform::SharedObject> SharedObjectPool::getObject(const std::string& name) {
-    auto& store = sPool[name];
-    if (!store) store = platform::SharedObject::getLocal(name);
+    auto found = sPool.find(name);
+    // Opened before the pool takes the name: a name no store can carry
+    // throws and leaves no empty entry behind.
+    if (found == sPool.end())
+        found = sPool.emplace(name, platform::SharedObject::getLocal(name)).first;
     sAccessedNames.insert(name);
-    return store;
+    return found->second;
 }
 
 void SharedObjectPool::clearObject(const std::string& name) {

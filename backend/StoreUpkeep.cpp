@@ -6,6 +6,7 @@
 #include <set>
 
 #include "backend/Backend.h"
+#include "backend/PersistentQueue.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/store/OutsideJson.h"
@@ -72,6 +73,8 @@ int StoreUpkeep::removeOrphanedValueStores() {
         const fs::path& path = it->path();
         if (path.extension() != ".json") continue;
         const std::string stem = path.stem().string();
+        // A queue's elements name no value store (and may be thousands).
+        if (PersistentQueue::isElementName(stem)) continue;
         if (isValueStoreName(stem)) {
             values.push_back(path);
             continue;

@@ -194,7 +194,7 @@ namespace {
 
 // Why a write failed, or nothing: the temporary file is gone either way.
 std::optional<std::string> writeThroughTemporary(const fs::path& path,
-                                                 std::span<const uint8_t> bytes) {
+                                                 std::span<const uint8_t> bytes, bool sync) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
 
@@ -229,11 +229,36 @@ std::set<fs::path>& failingFiles() {
 }  // namespace
 
 bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
+    return writeReplacing(path, bytes, true, error);
+}
+
+bool Files::writeAtomic(const fs::path& path, std::string_view text, std::string* error) {
+    return writeReplacing(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        true, error);
+}
+
+bool Files::writeAtomicUnsynced(const fs::path& path, std::string_view text, std::string* error) {
+    return writeReplacing(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        false, error);
+}
+
+bool Files::syncFileSystem(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool Files::writeReplacing(const fs::path& path, std::span<const uint8_t> bytes, bool sync,
+                           std::string* error) {
     // Into a data folder known to be unusable: said once at start-up.
     const bool known = !storageUsable() && isInside(path, *unusableStorage());
     const std::optional<std::string> reason =
         known ? "the data folder " + unusableStorage()->string() + " cannot be used"
-              : writeThroughTemporary(path, bytes);
+              : writeThroughTemporary(path, bytes, sync);
     if (!reason) {
         failingFiles().erase(path);
         return true;
@@ -243,12 +268,6 @@ bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, st
     else if (!known && failingFiles().insert(path).second)
         trace("Files.writeAtomic(): " + *reason);
     return false;
-}
-
-bool Files::writeAtomic(const fs::path& path, std::string_view text, std::string* error) {
-    return writeAtomic(
-        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-        error);
 }
 
 }  // namespace platform

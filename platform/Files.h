@@ -52,12 +52,26 @@ public:
                             std::string* error = nullptr);
     static bool writeAtomic(const std::filesystem::path& path, std::string_view text,
                             std::string* error = nullptr);
+    // The same without waiting for the disk (a wait that can take many
+    // milliseconds): the rename still replaces the file whole, so a killed
+    // process leaves the old or the new contents, and the new ones reach the
+    // disk with the system's write-back or the next syncFileSystem(). For
+    // files written many times a second from the main loop.
+    static bool writeAtomicUnsynced(const std::filesystem::path& path, std::string_view text,
+                                    std::string* error = nullptr);
+    // Waits until everything written to the file system holding `folder`
+    // is on disk; false when that could not be asked.
+    static bool syncFileSystem(const std::filesystem::path& folder);
     // Removes the temporary files that writeAtomic leaves in a folder when
     // the process is killed mid-write ("<name>.tmp<digits>"). Run at start-up
     // (the storage directory does it on its first use in a process); answers
     // how many were removed.
     static int removeStaleTemporaries(const std::filesystem::path& directory);
     static bool isTemporaryName(const std::string& fileName);
+
+private:
+    static bool writeReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                               bool sync, std::string* error);
 };
 
 }  // namespace platform

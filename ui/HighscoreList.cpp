@@ -3,15 +3,44 @@
 #include <algorithm>
 
 #include "backend/Score.h"
+#include "engine/assets/text/BitmapFont.h"
 #include "engine/assets/text/TextField.h"
 #include "engine/scene/geom/Rectangle.h"
 #include "foundation/utils/Highscore.h"
 #include "foundation/utils/HighscoreTable.h"
+#include "platform/Text.h"
 
 namespace ui {
 
 namespace {
 constexpr int32_t COLUMN_HEIGHT = 906;
+constexpr const char* FONT = "cpix9_18";
+// Without the font's glyph widths, names are cut after this many characters.
+constexpr std::size_t MAX_NAME_CHARS = 32;
+
+bool isLineBreaking(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+std::string HighscoreList::rowName(const std::string& name) {
+    const auto font = engine::text::TextField::getBitmapFont(FONT);
+    std::u32string shown;
+    double width = 0;
+    for (char32_t c : platform::decodeUtf8(name)) {
+        // A control character would break the line, or stand for nothing.
+        if (isLineBreaking(c)) c = U' ';
+        if (font) {
+            const auto* glyph = font->getChar(static_cast<int32_t>(c));
+            width += glyph ? glyph->xAdvance() : 0;
+            if (width > NAME_WIDTH) break;
+        } else if (shown.size() == MAX_NAME_CHARS) {
+            break;
+        }
+        shown += c;
+    }
+    return platform::encodeUtf8(shown);
 }
 
 HighscoreList::HighscoreList(kel::utils::HighscoreTable& table) : mTable(table) {
@@ -30,7 +59,7 @@ HighscoreList::HighscoreList(kel::utils::HighscoreTable& table) : mTable(table) 
     mNamesContainer = std::make_shared<engine::display::Sprite>();
     mNamesContainer->x(60);
     mNamesContainer->y(6);
-    const engine::geom::Rectangle clip(0, 0, 150, COLUMN_HEIGHT);
+    const engine::geom::Rectangle clip(0, 0, NAME_WIDTH, COLUMN_HEIGHT);
     mNamesContainer->clipRect(&clip);
     mNamesContainer->addChild(mNamesText);
     mScoresText = column(60, "right");
@@ -63,7 +92,7 @@ void HighscoreList::showLocalScores() {
         ranks += std::to_string(i + 1) + ".\n";
         if (static_cast<size_t>(i) >= n) continue;
         const auto& entry = *entries[i];
-        names += entry.playerName + "\n";
+        names += rowName(entry.playerName) + "\n";
         const bool emptySlot = entry.playerName.empty() && entry.value == 0;
         values += (emptySlot ? std::string() : std::to_string(entry.value)) + "\n";
     }
@@ -78,7 +107,7 @@ void HighscoreList::showBackendScores(const std::vector<backend::Score>& scores)
     for (int32_t i = 0; i < MAX_LIST_LENGTH; ++i) {
         ranks += std::to_string(i + 1) + ".\n";
         if (static_cast<size_t>(i) >= n) continue;
-        names += scores[i].playerName().value_or("") + "\n";
+        names += rowName(scores[i].playerName().value_or("")) + "\n";
         values += std::to_string(scores[i].value()) + "\n";
     }
     mRankText->text(ranks);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "backend/Score.h"
@@ -21,10 +22,15 @@ namespace ui {
 
 // Fifty highscores in three columns (rank, name, score), from the local
 // table or from a list of the online service. Each column is one text
-// field; names wider than 150 points are cut off.
+// field, a line per rank: a name is shown on one line (control characters
+// become spaces) and cut to the 150 points its row holds.
 class HighscoreList : public engine::display::Sprite {
 public:
     static constexpr int32_t MAX_LIST_LENGTH = 50;
+    static constexpr int32_t NAME_WIDTH = 150;
+
+    // A player name as its row shows it.
+    static std::string rowName(const std::string& name);
 
     explicit HighscoreList(kel::utils::HighscoreTable& table);
 

@@ -106,14 +106,20 @@ void HighscoresScreen::showScorePage(int32_t page) {
     addChild(mMessageText);
     mScoresLoading = true;
     std::weak_ptr<bool> alive = mAlive;
-    backend::Backend::loadScores(
-        "highscores", backend::Backend::Json(SCOPES[page]),
-        platform::Function([this, alive](Scores scores) {
-            if (!alive.expired()) scoresLoaded(scores);
-        }),
-        platform::Function([this, alive](std::string error, Scores cached) {
-            if (!alive.expired()) scoreError(error, cached);
-        }));
+    try {
+        backend::Backend::loadScores(
+            "highscores", backend::Backend::Json(SCOPES[page]),
+            platform::Function([this, alive](Scores scores) {
+                if (!alive.expired()) scoresLoaded(scores);
+            }),
+            platform::Function([this, alive](std::string error, Scores cached) {
+                if (!alive.expired()) scoreError(error, cached);
+            }));
+    } catch (const std::exception& e) {
+        // No answer will come (a client never initialised): the buttons
+        // must not wait for one.
+        scoreError(e.what(), std::nullopt);
+    }
 }
 
 void HighscoresScreen::scoresLoaded(const Scores& scores) {

@@ -32,6 +32,14 @@ LocalGameServices::~LocalGameServices() {
 
 std::optional<std::string> LocalGameServices::localPlayerAlias() const {
     if (!mAuthenticated) return std::nullopt;
+    return currentAlias();
+}
+
+std::string LocalGameServices::currentAlias() const {
+    // The local player is the game's player: a renamed player is known by
+    // the new name at once (a name cleared by a reset keeps the last one).
+    const std::string name = mPlayerName ? mPlayerName() : std::string();
+    if (!name.empty()) mAlias = name;
     return mAlias;
 }
 
@@ -84,7 +92,7 @@ void LocalGameServices::resetAchievements() {
 }
 
 void LocalGameServices::showAchievementsView() {
-    trace("Achievements of " + mAlias + ":");
+    trace("Achievements of " + currentAlias() + ":");
     for (const Achievement& a : mAchievements) {
         const auto it = mProgress.find(a.identifier);
         const double percent = it == mProgress.end() ? 0.0 : it->second;
@@ -97,7 +105,7 @@ void LocalGameServices::showAchievementsView() {
 void LocalGameServices::showLeaderboardView(const std::string&) {
     std::vector<int32_t> best = mScores;
     std::sort(best.rbegin(), best.rend());
-    trace("Leaderboard of " + mAlias + ":");
+    trace("Leaderboard of " + currentAlias() + ":");
     for (size_t i = 0; i < best.size() && i < 10; ++i)
         trace("    " + std::to_string(i + 1) + ". " + std::to_string(best[i]));
     dispatch({"leaderboardViewFinished", {}});

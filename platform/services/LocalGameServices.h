@@ -12,10 +12,9 @@
 namespace platform::services {
 
 // Game services on a desktop, where no such service exists: the local player
-// is the game's player name, and achievement progress and submitted scores
-// are kept in one JSON file (written atomically). Every operation answers
-// with the event a device would send, at once; the views are written to the
-// log.
+// is the game's player name (a rename shows in the alias at once), and achievement progress and
+// submitted scores are kept in one JSON file (written atomically). Every operation answers with the
+// event a device would send, at once; the views are written to the log.
 class LocalGameServices : public GameServicesController {
 public:
     static constexpr size_t MAX_SCORES = 100;
@@ -46,6 +45,7 @@ public:
 
 private:
     bool signIn();
+    std::string currentAlias() const;
     void load();
     bool save() const;
 
@@ -53,7 +53,7 @@ private:
     std::function<std::string()> mPlayerName;
     std::vector<Achievement> mAchievements;
     bool mAuthenticated = false;
-    std::string mAlias;
+    mutable std::string mAlias;
     uint32_t mRetryTimer = 0;
     std::map<std::string, double> mProgress;
     std::vector<int32_t> mScores;

@@ -250,7 +250,9 @@ bool SharedObject::writeData() {
         return true;
     }
     std::string reason;
-    const bool written = Files::writeAtomic(mPath, mData->dump(), &reason);
+    const std::string text = mData->dump();
+    const bool written = mSyncWrites ? Files::writeAtomic(mPath, text, &reason)
+                                     : Files::writeAtomicUnsynced(mPath, text, &reason);
     mChanged = !written;  // tried again with the next write
     // A data folder that cannot be used was reported once at start-up.
     if (!written && !mFailing && Files::storageUsable())

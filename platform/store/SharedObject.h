@@ -68,6 +68,11 @@ public:
     // Called just before the data is written (batched stores), so that the
     // owner of a live value can store its current state.
     void setBeforeWrite(std::function<void()> callback) { mBeforeWrite = std::move(callback); }
+    // Whether each write waits until the disk has it (the default). A store
+    // that only caches what can be fetched again may skip that wait, which
+    // costs milliseconds: its writes still replace the file whole, so a
+    // killed process leaves the old or the new contents.
+    void setSyncWrites(bool value) { mSyncWrites = value; }
     // Writes every open store with changes not yet on disk (the end of the
     // process does it too).
     static void flushAll();
@@ -96,6 +101,7 @@ private:
     std::filesystem::path mPath;
     std::unique_ptr<nlohmann::ordered_json> mData;
     double mWriteDelay = 0;
+    bool mSyncWrites = true;
     bool mChanged = false;
     bool mWriting = false;
     // The last write failed and was logged: a disk that stays full is

@@ -341,6 +341,53 @@ TEST_F(BackendTest, DirectRequestsWaitForTheQueue) {
     EXPECT_EQ(error.rfind("IO ", 0), 0u);
 }
 
+TEST_F(BackendTest, DirectRequestsNeverOvertakeAHeldScore) {
+    init(mServer.baseURL());
+    ASSERT_TRUE(waitForQueue());
+    mServer.clearReceived();
+    // The score meets an answer that is not the service's: it is held for
+    // a retry, and the leaderboard fetch waiting behind it fails with it.
+    mServer.setFault(TestServer::Fault::Html);
+    Backend::postScore("highscores", 300, "Ann");
+    std::string error;
+    bool loaded = false;
+    Backend::loadScores("highscores", TimeScope::TODAY, platform::Function([&] { loaded = true; }),
+                        platform::Function([&](std::string e) { error = e; }));
+    ASSERT_TRUE(pumpUntil([&] { return loaded || !error.empty(); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error.rfind("Invalid response from Backend server: ", 0), 0u) << error;
+    EXPECT_EQ(queueLength(), 1);
+    EXPECT_TRUE(mServer.received("get", "leaderboards/highscores").empty());
+
+    // Readable again: the held score goes first, then the fetch.
+    mServer.setFault(TestServer::Fault::None);
+    Backend::loadScores("highscores", TimeScope::TODAY, platform::Function([&] { loaded = true; }),
+                        nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return loaded; }));
+    const auto received = mServer.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[1].method, "post");
+    EXPECT_EQ(received[2].method, "get");
+    EXPECT_EQ(queueLength(), 0);
+}
+
+TEST_F(BackendTest, InitialisationThatCannotOpenItsStoresLeavesTheClientUninitialised) {
+    // No local store can carry this name.
+    EXPECT_THROW(Backend::initWithBaseURL("bad/game", GAME_KEY, "1.0", mServer.baseURL()),
+                 platform::ArgumentError);
+    EXPECT_FALSE(Backend::isInitialized());
+    try {
+        Backend::postScore("highscores", 10, "Ann");
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "Call 'Backend.init()' before using any other method.");
+    }
+    init(mServer.baseURL());
+    Backend::postScore("highscores", 10, "Ann");
+    ASSERT_TRUE(waitForQueue());
+    EXPECT_EQ(mServer.scoreCount("highscores"), 1);
+}
+
 TEST_F(BackendTest, SecretsStayOutOfLogsAndStores) {
     init(mServer.baseURL());
     ASSERT_TRUE(waitForQueue());

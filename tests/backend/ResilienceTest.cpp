@@ -3,9 +3,11 @@
 #include <sys/resource.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "backend/GameSession.h"
 #include "backend/HttpStatus.h"
@@ -116,6 +118,32 @@ TEST_F(BackendTest, OversizedAndInflatingAnswersFailCleanly) {
                         nullptr);
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     EXPECT_TRUE(Backend::service()->cache().containsKey(cacheKey));
+}
+
+TEST_F(BackendTest, AnInflatingAnswerIsReadBetweenFramesNotWithinOne) {
+    init(mServer.baseURL());
+    ASSERT_TRUE(waitForQueue());
+    mServer.setFault(TestServer::Fault::BodyBomb);
+    int frame = 0, answeredAt = -1, failedAt = -1;
+    std::string error;
+    Backend::loadScores("highscores", TimeScope::ALL_TIME, nullptr,
+                        platform::Function([&](std::string e) {
+                            error = e;
+                            failedAt = frame;
+                        }));
+    // The main loop's passes: the frame that receives the answer does not
+    // wait for its body to be inflated.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (failedAt < 0 && std::chrono::steady_clock::now() < end) {
+        ++frame;
+        if (platform::pumpHttp() > 0 && answeredAt < 0) answeredAt = frame;
+        platform::runDueTimers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(answeredAt, 0);
+    EXPECT_GT(failedAt, answeredAt);
+    EXPECT_EQ(error.rfind("Invalid response from Backend server: The body is larger than ", 0), 0u)
+        << error;
 }
 
 TEST_F(BackendTest, UnreadableAnswersKeepAQueuedScoreUntilItIsDelivered) {
@@ -232,15 +260,13 @@ TEST_F(BackendTest, UnreadableQueuedRequestsAreSetAsideAndTheNextGoes) {
     restart();
     // The head (the launch record) loses its method; a plain text joins.
     const std::string indexName = std::string("Backend.RestService.queue.") + GAME_ID;
-    auto index = platform::SharedObject::getLocal(indexName);
-    const Json elements = index->get("elements");
-    ASSERT_EQ(elements.size(), 2u);
-    auto head = platform::SharedObject::getLocal(elements[1]["name"].get<std::string>());
+    ASSERT_TRUE(std::filesystem::exists(platform::SharedObject::directory() /
+                                        (indexName + ".item-1.json")));
+    auto head = platform::SharedObject::getLocal(indexName + ".item-0");
     Json record = head->get("value");
     record.erase("method");
     head->set("value", record);
     head.reset();
-    index.reset();
 
     mServer.start();
     init(mServer.baseURL());

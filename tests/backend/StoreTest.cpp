@@ -83,42 +83,97 @@ TEST_F(StoreTest, QueueKeepsOrderAcrossRestartsAndSkipsBrokenElements) {
         EXPECT_EQ(queue.length(), 3);
     }
     restart();
+    // The head's store lost its file, the next one's is no JSON: both are
+    // dropped on the way (the unreadable one kept aside).
+    std::filesystem::remove(SharedObject::directory() / "q.item-0.json");
+    std::ofstream(SharedObject::directory() / "q.item-1.json") << "{\"value\": ";
     PersistentQueue queue("q");
-    EXPECT_EQ(queue.peek(), (Json{{"n", 1}}));
-    // The head's value store lost its value: it is dropped on the way.
-    const std::string headName = SharedObjectPool::getObject("q")->get("elements").back()["name"];
-    SharedObjectPool::getObject(headName)->clear();
-    EXPECT_EQ(queue.dequeue(), (Json{{"n", 2}}));
+    EXPECT_EQ(queue.peek(), (Json{{"n", 3}}));
     EXPECT_EQ(queue.length(), 1);
+    EXPECT_TRUE(std::filesystem::exists(SharedObject::directory() / "q.item-1.json.broken"));
+    queue.enqueue(Json{{"n", 4}});
+    EXPECT_EQ(queue.dequeue(), (Json{{"n", 3}}));
     queue.clear();
     EXPECT_EQ(queue.length(), 0);
     EXPECT_TRUE(queue.dequeue().is_null());
+    EXPECT_FALSE(std::filesystem::exists(SharedObject::directory() / "q.item-3.json"));
 }
 
-TEST_F(StoreTest, QueueConvertsTheOlderLayout) {
+// What one queue operation writes does not grow with the queue: no file
+// lists every element.
+TEST_F(StoreTest, QueueFilesStaySmallHoweverLongTheQueue) {
+    namespace fs = std::filesystem;
+    PersistentQueue queue("long");
+    for (int i = 0; i < 2000; ++i)
+        queue.enqueue(Json{{"n", i}}, i % 500 == 0 ? Json("PUT#x") : Json());
+    queue.dequeue();
+    std::uintmax_t largest = 0;
+    for (const auto& entry : fs::directory_iterator(SharedObject::directory()))
+        largest = std::max(largest, entry.file_size());
+    EXPECT_LT(largest, 200u);
+    EXPECT_EQ(queue.length(), 1999);
+}
+
+// Queues saved by earlier versions on players' disks: an index listing
+// every element's value store ("elements", or the older "keys").
+TEST_F(StoreTest, QueueConvertsTheOlderLayouts) {
+    namespace fs = std::filesystem;
     SharedObjectPool::getObject("first")->set("value", "one");
     SharedObjectPool::getObject("second")->set("value", "two");
+    SharedObjectPool::getObject("third")->set("value", "three");
     SharedObjectPool::getObject("old")->set("keys", Json::array({"second", "first"}));
+    SharedObjectPool::getObject("listed")->set(
+        "elements", Json::parse(R"([{"name":"third","meta":"PUT#x"},{"name":"first","meta":null},
+            {"name":"second","meta":null}])"));
     restart();
-    PersistentQueue queue("old");
-    const Json index = SharedObjectPool::getObject("old")->data();
-    EXPECT_FALSE(index.contains("keys"));
-    EXPECT_EQ(index["elements"],
-              Json::parse(R"([{"name":"second","meta":null},{"name":"first","meta":null}])"));
-    EXPECT_EQ(queue.dequeue(), "one");
+    {
+        PersistentQueue queue("old");
+        const Json index = SharedObject::getLocal("old")->data();
+        EXPECT_FALSE(index.contains("keys"));
+        EXPECT_TRUE(fs::exists(SharedObject::directory() / "old.item-1.json"));
+        EXPECT_FALSE(fs::exists(SharedObject::directory() / "first.json")) << "moved, not copied";
+        EXPECT_EQ(queue.dequeue(), "one");
+        EXPECT_EQ(queue.dequeue(), "two");
+    }
+    // A conversion cut short by a kill: one store moved, the index still old.
+    SharedObjectPool::getObject("first")->set("value", "one");
+    SharedObjectPool::getObject("second")->set("value", "two");
+    restart();
+    fs::rename(SharedObject::directory() / "second.json",
+               SharedObject::directory() / "listed.item-0.json");
+    PersistentQueue queue("listed");
+    EXPECT_EQ(queue.length(), 3);
+    std::vector<Json> metas;
+    queue.filter([&](int, const Json& meta) {
+        metas.push_back(meta);
+        return true;
+    });
+    EXPECT_EQ(metas, (std::vector<Json>{"PUT#x", nullptr, nullptr}));
     EXPECT_EQ(queue.dequeue(), "two");
+    EXPECT_EQ(queue.dequeue(), "one");
+    EXPECT_EQ(queue.dequeue(), "three");
 }
 
-TEST_F(StoreTest, QueueFilterDropsTheValueStoresOfRemovedElements) {
+TEST_F(StoreTest, QueueFilterDropsTheFilesOfRemovedElements) {
     PersistentQueue queue("f");
     queue.enqueue("a", "PUT#x");
     queue.enqueue("b", "PUT#x");
     queue.enqueue("c", nullptr);
-    const Json elements = SharedObjectPool::getObject("f")->get("elements");
     queue.filter([](int index, const Json& meta) { return index == 0 || meta.is_null(); });
     EXPECT_EQ(queue.length(), 1);
-    const std::string dropped = elements[1]["name"];
-    EXPECT_FALSE(std::filesystem::exists(SharedObject::directory() / (dropped + ".json")));
+    for (int number : {0, 1})
+        EXPECT_FALSE(std::filesystem::exists(SharedObject::directory() /
+                                             (queue.elementName(number) + ".json")));
+    // A gap in the middle is kept across a restart.
+    queue.enqueue("d", "PUT#y");
+    queue.enqueue("e", nullptr);
+    queue.filter([](int index, const Json&) { return index != 1; });
+    restart();
+    PersistentQueue again("f");
+    EXPECT_EQ(again.length(), 2);
+    EXPECT_EQ(again.dequeue(), "c");
+    EXPECT_EQ(again.dequeue(), "e");
+    EXPECT_EQ(again.length(), 0);
 }
 
 TEST_F(StoreTest, KeyValueStoreKeepsOneValueStorePerKey) {
@@ -240,6 +295,17 @@ TEST_F(StoreTest, MalformedQueueElementsAreSetAsideAndTheRestWorks) {
     PersistentQueue other("q2");
     EXPECT_EQ(other.length(), 0);
     EXPECT_EQ(SharedObject::getLocal("q2.broken")->get("entries")[0]["value"], "garbage");
+
+    // An index of the current layout that cannot be read: its elements
+    // still are, and it is set aside once.
+    SharedObjectPool::getObject("q3")->set("queue", Json{{"metas", "x"}});
+    SharedObjectPool::getObject("q3.item-4")->set("value", "four");
+    restart();
+    PersistentQueue(std::string("q3"));
+    restart();
+    PersistentQueue third("q3");
+    EXPECT_EQ(third.dequeue(), "four");
+    EXPECT_EQ(SharedObject::getLocal("q3.broken")->get("entries").size(), 1u);
 }
 
 TEST_F(StoreTest, MalformedCacheEntriesAreSetAside) {
@@ -337,6 +403,79 @@ TEST_F(StoreTest, CacheEntrySurvivesKillsMidWrite) {
         if (name.size() == 21) ++values;  // a 16-character id and ".json"
     }
     EXPECT_EQ(values, 1);
+}
+
+// A process queuing and sending without pause is killed at random moments:
+// every element it was told was queued is still there, in order, once; an
+// element taken out stays out; no element file is left behind.
+TEST_F(StoreTest, QueueLosesNothingToKills) {
+    namespace fs = std::filesystem;
+    const std::string name = "Backend.RestService.queue.kill";
+    std::mt19937 random(4321);
+    std::uniform_int_distribution<int> pause(0, 20000);
+    int64_t enqueued = 0, dequeued = 0;  // confirmed so far, over all kills
+    fs::create_directories(SharedObject::directory());
+    for (int kill = 0; kill < 25; ++kill) {
+        int reports[2];
+        ASSERT_EQ(pipe(reports), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            close(reports[0]);
+            PersistentQueue queue(name);
+            for (int64_t next = enqueued;; ++next) {
+                queue.enqueue(Json{{"n", next}});
+                const int64_t report[2] = {1, next};
+                if (write(reports[1], report, sizeof report) != sizeof report) _exit(1);
+                if (next % 3 == 0) {
+                    const Json head = queue.dequeue();
+                    const int64_t taken[2] = {2, head["n"].get<int64_t>()};
+                    if (write(reports[1], taken, sizeof taken) != sizeof taken) _exit(1);
+                }
+            }
+        }
+        close(reports[1]);
+        int64_t report[2];
+        auto take = [&] {
+            if (report[0] == 1) {
+                EXPECT_EQ(report[1], enqueued);
+                ++enqueued;
+            } else {
+                EXPECT_EQ(report[1], dequeued) << "taken out in order";
+                ++dequeued;
+            }
+        };
+        // Killed somewhere in the loop, after its first element.
+        ASSERT_EQ(read(reports[0], report, sizeof report), static_cast<ssize_t>(sizeof report));
+        take();
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (read(reports[0], report, sizeof report) == sizeof report) take();
+        close(reports[0]);
+
+        restart();
+        PersistentQueue queue(name);
+        const int length = queue.length();
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(SharedObject::directory()))
+            if (PersistentQueue::isElementName(entry.path().stem().string())) ++files;
+        EXPECT_EQ(files, length) << "after kill " << kill;
+        std::vector<int64_t> held;
+        for (Json value; !(value = queue.dequeue()).is_null();) held.push_back(value["n"]);
+        ASSERT_EQ(static_cast<int>(held.size()), length);
+        // The last step, unconfirmed, may or may not have happened: a
+        // dequeue before the first held element, an enqueue after the last.
+        const int64_t first = held.empty() ? enqueued : held.front();
+        const int64_t end = held.empty() ? enqueued : held.back() + 1;
+        for (std::size_t i = 0; i < held.size(); ++i)
+            ASSERT_EQ(held[i], first + static_cast<int64_t>(i)) << "after kill " << kill;
+        EXPECT_TRUE(first == dequeued || first == dequeued + 1) << "after kill " << kill;
+        EXPECT_TRUE(end == enqueued || end == enqueued + 1) << "after kill " << kill;
+        enqueued = dequeued = std::max(end, enqueued);
+    }
+    EXPECT_GT(enqueued, 50) << "the kills came while the queue was busy";
 }
 
 TEST_F(StoreTest, BatchedChangesReachTheDiskAtProcessExit) {

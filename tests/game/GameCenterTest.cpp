@@ -8,6 +8,8 @@
 #include "platform/Errors.h"
 #include "platform/Trace.h"
 #include "platform/services/FakeGameServices.h"
+#include "platform/services/LocalGameServices.h"
+#include "tests/support/TestSupport.h"
 
 using delvaroon::GameCenter;
 using platform::services::FakeGameServices;
@@ -78,6 +80,22 @@ TEST_F(GameCenterTest, SignsInAndSendsWhatWasReportedBeforeTheSignIn) {
     EXPECT_TRUE(trace.contains("GameCenter.authHandler(): Authenticated player Ada"));
     EXPECT_TRUE(trace.contains("GameCenter.submitAchievement(): delvaroon_area2  100%"));
     EXPECT_EQ(center.pendingReports(), 0u);
+}
+
+TEST_F(GameCenterTest, TheDesktopAliasFollowsARenamedPlayer) {
+    // As the application wires it: the local player is the game's player.
+    testsupport::TempDir dir;
+    std::string playerName = "Ada";
+    center.setupGameCenter(std::make_unique<platform::services::LocalGameServices>(
+        dir.path() / "gameservices.json", [&] { return playerName; },
+        std::vector<platform::services::Achievement>{}));
+    EXPECT_EQ(center.playerAlias(), std::optional<std::string>("Ada"));
+    // CHANGE PLAYER NAME: the next online score is posted under the alias.
+    playerName = "Bea";
+    EXPECT_EQ(center.playerAlias(), std::optional<std::string>("Bea"));
+    // A reset clears the name; the last alias stays until a new one is given.
+    playerName.clear();
+    EXPECT_EQ(center.playerAlias(), std::optional<std::string>("Bea"));
 }
 
 TEST_F(GameCenterTest, APlayerSignedInAlreadyAtSetUpIsEnabled) {

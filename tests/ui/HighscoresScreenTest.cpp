@@ -93,6 +93,50 @@ TEST_F(HighscoresScreenTest, ListsShowFiftyRanksWithLocalOrOnlineScores) {
     list.dispose();
 }
 
+TEST_F(HighscoresScreenTest, EveryNameStaysOnItsOwnRow) {
+    ui::HighscoreList list(table);
+    const std::string longName(300, 'W');
+    std::vector<backend::Score> online;
+    for (const char* name :
+         {"Ann\nEve", "Tab\tX\r", "Nel\u0085Ls\u2028x", longName.c_str(), "Zo\u00eb"})
+        online.emplace_back(std::nullopt, name, 10, 0.0, std::nullopt);
+    list.update(online);
+    const auto names = lines(list.namesText()->text());
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], "Ann Eve");
+    EXPECT_EQ(names[1], "Tab X ");
+    EXPECT_EQ(names[2], "Nel Ls x");
+    EXPECT_FALSE(names[3].empty());
+    EXPECT_LT(names[3].size(), longName.size());
+    EXPECT_EQ(longName.rfind(names[3], 0), 0u) << "cut, not changed";
+    EXPECT_EQ(names[4], "Zo\u00eb");
+
+    // Laid out by the font: as wide as the row and as high as five lines.
+    const auto bounds = list.namesText()->textBounds();
+    EXPECT_LE(bounds.width, ui::HighscoreList::NAME_WIDTH);
+    list.namesText()->text("a\nb\nc\nd\ne\n");
+    EXPECT_EQ(bounds.height, list.namesText()->textBounds().height);
+
+    // The local table's names go the same way.
+    table.registerScore(5, "Line\nBreak");
+    list.update();
+    EXPECT_EQ(lines(list.namesText()->text())[0], "Line Break");
+    list.dispose();
+}
+
+TEST_F(HighscoresScreenTest, AClientThatCannotAskLeavesTheButtonsWorking) {
+    // The backend client was never initialised: asking it throws.
+    controller->showScreen("scores");
+    tapOn(*screen->pageButton(HighscoresScreen::SCORES_DAILY));
+    EXPECT_FALSE(screen->scoresLoading());
+    EXPECT_EQ(screen->message(), "UNABLE TO LOAD SCORES");
+    tapOn(*screen->pageButton(HighscoresScreen::SCORES_LOCAL));
+    EXPECT_EQ(screen->currentPage(), HighscoresScreen::SCORES_LOCAL);
+    tapOn(*screen->buttonBack());
+    EXPECT_EQ(controller->currentScreen(), "menu");
+    screen->destroy();
+}
+
 TEST_F(HighscoresScreenTest, OnlinePagesLoadIgnoringButtonsAndFallBackToTheCache) {
     server.addScore("highscores", "Ada", 900);
     server.addScore("highscores", "Bob", 700, 3);
