@@ -197,16 +197,26 @@ void PersistentQueue::writeIndex() {
     Json metas = Json::object();
     for (const auto& [number, meta] : mValues->metas) metas[std::to_string(number)] = meta;
     const Json index = Json{{"queue", Json{{"metas", metas}}}};
-    mIndexUnwritten = !platform::Files::writeAtomicUnsynced(storePath(mName), index.dump());
-    if (mIndexUnwritten) platform::trace("Local store \"" + mName + "\" could not be written");
+    std::string reason;
+    mIndexUnwritten =
+        !platform::Files::writeAtomicUnsynced(storePath(mName), index.dump(), &reason);
+    noteWrite(mName, !mIndexUnwritten, reason);
 }
 
 bool PersistentQueue::writeElement(int64_t number, const Json& value) {
-    if (platform::Files::writeAtomicUnsynced(elementPath(number), Json{{"value", value}}.dump()))
-        return true;
-    platform::trace("Local store \"" + elementName(number) + "\" could not be written");
-    mValues->unwritten[number] = value;
-    return false;
+    std::string reason;
+    const bool written = platform::Files::writeAtomicUnsynced(
+        elementPath(number), Json{{"value", value}}.dump(), &reason);
+    noteWrite(elementName(number), written, reason);
+    if (!written) mValues->unwritten[number] = value;
+    return written;
+}
+
+void PersistentQueue::noteWrite(const std::string& store, bool written, const std::string& reason) {
+    // A data folder that cannot be used was reported once at start-up.
+    if (!written && !mWriteFailing && platform::Files::storageUsable())
+        platform::trace("Local store \"" + store + "\" could not be written (" + reason + ")");
+    mWriteFailing = !written;
 }
 
 PersistentQueue::Json PersistentQueue::readElement(int64_t number) {

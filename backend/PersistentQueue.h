@@ -62,6 +62,7 @@ private:
     // The element files present, and the metadata of only those.
     void readElements();
     void writeIndex();
+    void noteWrite(const std::string& store, bool written, const std::string& reason);
     bool writeElement(int64_t number, const Json& value);
     // The element's value; null when it is missing or unreadable.
     Json readElement(int64_t number);
@@ -81,6 +82,9 @@ private:
     struct Values;
     std::unique_ptr<Values> mValues;
     bool mIndexUnwritten = false;
+    // A write failed and was logged: a disk that stays full is reported
+    // once, not for every score queued.
+    bool mWriteFailing = false;
 };
 
 }  // namespace backend
