@@ -41,7 +41,8 @@ std::string RunnerOptions::usage() {
            "  --input-script FILE play the input written in FILE (see the README)\n"
            "  --seed N            seed the random numbers (with --fixed-step: a replayable run)\n"
            "  --frame-hashes FILE write each frame's number and pixel hash to FILE\n"
-           "  --frame-sleep MS    sleep a random 0..MS milliseconds after each frame (tests)\n"
+           "  --frame-sleep MS    sleep a random 0..MS ms at the start and after each frame "
+           "(tests)\n"
            "  --help              this text\n";
 }
 
@@ -144,19 +145,31 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
             return 2;
         }
     }
+    // A slow machine, for tests: a random sleep before the run starts and
+    // after each frame. The lengths are the machine's business and never
+    // draw from the game's random numbers.
+    std::minstd_rand sleepRandom{std::random_device{}()};
+    std::uniform_int_distribution<int> sleepLength(0, mOptions.frameSleep);
+    const auto slowDown = [&] {
+        if (mOptions.frameSleep > 0) SDL_Delay(static_cast<Uint32>(sleepLength(sleepRandom)));
+    };
+    slowDown();
+
     if (mOptions.seed) seedMathRandom(*mOptions.seed);
     if (mOptions.dataDir) Files::setStorageDirectory(*mOptions.dataDir);
     if (mOptions.assetsDir) Files::setApplicationDirectory(*mOptions.assetsDir);
     if (mOptions.fixedStep) Clock::setFixedStep(true);
+    // Fixed for this run only (tests run several in one process).
+    struct FixedStepEnd {
+        bool on;
+        ~FixedStepEnd() {
+            if (on) Clock::setFixedStep(false);
+        }
+    } fixedStepEnd{mOptions.fixedStep};
 
     if (!mStage.open(mOptions.stage)) return 1;
     mStage.setFrameHashing(mFrameHashes.is_open());
     if (start) start(mStage);
-
-    // The sleeps' lengths are the machine's business: they never draw from
-    // the game's random numbers.
-    std::minstd_rand sleepRandom{std::random_device{}()};
-    std::uniform_int_distribution<int> sleepLength(0, mOptions.frameSleep);
 
     int frameCount = 0;
     double nextFrame = Clock::now();
@@ -164,7 +177,7 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
         const bool last = mOptions.frames >= 0 && frameCount + 1 == mOptions.frames;
         frame(frameCount, last);
         ++frameCount;
-        if (mOptions.frameSleep > 0) SDL_Delay(static_cast<Uint32>(sleepLength(sleepRandom)));
+        slowDown();
 
         const double interval = 1000.0 / mStage.frameRate();
         if (mOptions.fixedStep) {

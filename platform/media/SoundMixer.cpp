@@ -83,10 +83,10 @@ void applyTransform(int channel, double volume, double pan) {
 double ChannelState::elapsedMs() const {
     if (done) return endPosition;
     const double ms =
-        fixedStep ? Clock::now() - fixedStart
-                  : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              started)
-                        .count();
+        fixedStep
+            ? Clock::now() - fixedStart
+            : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                  .count();
     if (length <= 0.0) return 0.0;
     return loops > 0 ? std::fmod(ms, length) : std::min(ms, length);
 }
@@ -174,7 +174,8 @@ int SoundMixer::dispatchCompletions() {
         std::lock_guard guard(m.lock);
         ready.swap(m.finished);
         for (auto& state : m.bound)
-            if (state && state->fixedStep && state->fixedEnd <= now) due.push_back(std::move(state));
+            if (state && state->fixedStep && state->fixedEnd <= now)
+                due.push_back(std::move(state));
     }
     std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
         return a->fixedEnd != b->fixedEnd ? a->fixedEnd < b->fixedEnd : a->order < b->order;
