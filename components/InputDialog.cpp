@@ -1,5 +1,7 @@
 #include "components/InputDialog.h"
 
+#include <cmath>
+
 #include "components/AtlasTextures.h"
 #include "components/NativeText.h"
 #include "components/UIEvents.h"
@@ -16,6 +18,17 @@
 #include "platform/text/StageText.h"
 
 namespace ui::components {
+
+namespace {
+
+// The "textfield" frame's outline, in points on each side, and the room the
+// line keeps from it.
+constexpr double FRAME_EDGE = 2;
+constexpr double LINE_MARGIN = 1;
+// The name's font size in points, where the frame has room for it.
+constexpr uint32_t FONT_SIZE = 20;
+
+}  // namespace
 
 std::shared_ptr<InputDialog> InputDialog::create(engine::core::Engine& engine,
                                                  engine::utils::AssetManager& assets,
@@ -74,14 +87,21 @@ InputDialog::InputDialog(Key, engine::core::Engine& engine, engine::utils::Asset
     mNativeText->returnKeyLabel("done");
     mNativeText->autoCorrect(false);
     mNativeText->autoCapitalize("none");
-    mNativeText->fontSize(static_cast<uint32_t>(s * 20));
     mNativeText->fontFamily("Arial");
+    // The whole line (descenders too) inside the frame's outline, centred
+    // in it, whatever the content scale: the largest size up to FONT_SIZE
+    // whose line fits.
+    const double room = (mTextFieldBG->height() - 2 * (FRAME_EDGE + LINE_MARGIN)) * s;
+    uint32_t size = static_cast<uint32_t>(s * FONT_SIZE);
+    mNativeText->fontSize(size);
+    while (size > 1 && mNativeText->lineHeight() > room) mNativeText->fontSize(--size);
     mNativeText->maxChars(30);
     mNativeText->color(0x151515);
     mNativeText->width(s * 190);
-    mNativeText->height(s * 50);
     mNativeText->x(((w - 190) >> 1) * s);
-    mNativeText->y(s * 125);
+    const double frameMiddle = (mTextFieldBG->y() + mTextFieldBG->height() / 2) * s;
+    mNativeText->y(
+        std::round(frameMiddle - mNativeText->viewPortHeight() / 2 - mNativeText->inkDrop()));
     mNativeText->text(presetText);
     mKeyHandler = platform::Function([this](platform::text::StageTextEvent* e) { keyHandler(e); });
     mNativeText->addEventListener("keyUp", mKeyHandler);

@@ -9,6 +9,7 @@
 #include "engine/render/display/Image.h"
 #include "engine/scene/events/Event.h"
 #include "platform/display/BitmapData.h"
+#include "platform/text/TextFormat.h"
 
 namespace ui::components {
 
@@ -53,6 +54,7 @@ void NativeText::removeEventListener(std::string_view type, const Listener& list
 
 void NativeText::fontSize(uint32_t value) {
     st->fontSize(static_cast<int32_t>(value));
+    lineMetric.reset();
     render();
 }
 
@@ -86,6 +88,33 @@ double NativeText::getTotalFontHeight() {
         lineMetric = field.getLineMetrics(0);
     }
     return lineMetric->ascent + lineMetric->descent;
+}
+
+double NativeText::inkDrop() {
+    const double line = getTotalFontHeight();
+    const double gutter = platform::text::NativeTextField::GUTTER;
+    platform::text::NativeTextField field;
+    field.defaultTextFormat(platform::text::TextFormat(st->fontFamily(), st->fontSize(), 0,
+                                                       st->fontWeight() == "bold",
+                                                       st->fontPosture() == "italic"));
+    field.text("HQgjy");
+    const int w = static_cast<int>(std::ceil(field.textWidth() + 4 * gutter));
+    const int h = static_cast<int>(std::ceil(line + 2 * gutter));
+    field.width(w);
+    field.height(h);
+    platform::BitmapData bitmap(w, h, true, 0xFFFFFFFF);
+    field.drawTo(bitmap, 0, 0);
+    int first = -1, last = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((bitmap.getPixel32(x, y) & 0xFF) < 0x80) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    if (first < 0) return 0.0;
+    // The line starts a gutter down in the field.
+    return (first + last + 1) / 2.0 - gutter - line / 2;
 }
 
 void NativeText::calculateHeight() {

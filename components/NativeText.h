@@ -74,6 +74,14 @@ public:
     uint32_t height() const { return _height; }
     // The height follows from the font and the number of lines.
     void height(double) override {}
+    // One line of the font as set now (ascent and descent), in pixels.
+    double lineHeight() { return getTotalFontHeight(); }
+    // The height of the input's viewport, in pixels: its line is centred in it.
+    double viewPortHeight() { return getViewPortRectangle().height; }
+    // How far the middle of the font's ink (the capitals' tops to the
+    // descenders' ends) lies below the middle of its line, in pixels: the
+    // line holds room for accents above the capitals.
+    double inkDrop();
     using Sprite::x;
     using Sprite::y;
     void x(double value) override;

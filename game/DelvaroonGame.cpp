@@ -126,6 +126,17 @@ DelvaroonGame::DelvaroonGame(std::shared_ptr<engine::utils::AssetManager> assets
     mBackgroundImage->blendMode("none");
     mBGScrollFactor = 0.8 / mBackgroundImage->width();
     mBGXOffset = 0.5 - mHalfStageWidth / mBackgroundImage->width();
+    // The background images are smaller than tall stages: the image spans
+    // the whole stage and its texture coordinates as many repeats of the
+    // picture as the stage holds, so a point of the stage stays a point of
+    // the picture and the parallax keeps its speed.
+    mBGRepeatX = stageWidth / mBackgroundImage->width();
+    mBGRepeatY = stageHeight / mBackgroundImage->height();
+    mBackgroundImage->scaleX(mBGRepeatX);
+    mBackgroundImage->scaleY(mBGRepeatY);
+    mBackgroundImage->setTexCoords(1, engine::geom::Point(mBGRepeatX, 0));
+    mBackgroundImage->setTexCoords(2, engine::geom::Point(0, mBGRepeatY));
+    mBackgroundImage->setTexCoords(3, engine::geom::Point(mBGRepeatX, mBGRepeatY));
 
     mFlashQuad = std::make_shared<engine::display::Quad>(stageWidth, stageHeight, 0xFFFFFF);
     mViewport = std::make_shared<engine::display::Sprite>();
@@ -310,8 +321,10 @@ void DelvaroonGame::initGame(uint32_t randomSeed) {
 
     mRelicsManager->initGame();
     mWorldMap->drawMap(mCamera, true);
-    mViewport->x(160 - std::floor(mCamera.x() + 0.5));
-    mViewport->y(240 - std::floor(mCamera.y() + 0.5));
+    // Centred on the stage in use, as the tiles were just drawn for it: a
+    // frame drawn before the next main-loop step shows the whole world too.
+    mViewport->x(mHalfStageWidth - std::floor(mCamera.x() + 0.5));
+    mViewport->y(mHalfStageHeight - std::floor(mCamera.y() + 0.5));
     hudReset();
 
     auto& engineJuggler = engine::core::Engine::current()->juggler();
@@ -900,9 +913,9 @@ void DelvaroonGame::updateBackground() {
     const double u = mBGXOffset + (mCamera.x() - 480) * mBGScrollFactor;
     const double v = 0.5 + mCamera.y() * mBGScrollFactor;
     mBackgroundImage->setTexCoords(0, engine::geom::Point(u, v));
-    mBackgroundImage->setTexCoords(1, engine::geom::Point(u + 1, v));
-    mBackgroundImage->setTexCoords(2, engine::geom::Point(u, v + 1));
-    mBackgroundImage->setTexCoords(3, engine::geom::Point(u + 1, v + 1));
+    mBackgroundImage->setTexCoords(1, engine::geom::Point(u + mBGRepeatX, v));
+    mBackgroundImage->setTexCoords(2, engine::geom::Point(u, v + mBGRepeatY));
+    mBackgroundImage->setTexCoords(3, engine::geom::Point(u + mBGRepeatX, v + mBGRepeatY));
 }
 
 void DelvaroonGame::updateAccel(double x, double y) {

@@ -267,6 +267,8 @@ private:
     double mScaleFactor = 1.0;
     double mBGScrollFactor = 0.0;
     double mBGXOffset = 0.0;
+    double mBGRepeatX = 1.0;  // the stage's size in background picture sizes
+    double mBGRepeatY = 1.0;
     std::unique_ptr<platform::Accelerometer> mAccelerometer;
     double mAccelX = 0.0;
     double mAccelY = 0.0;

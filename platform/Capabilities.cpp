@@ -1,5 +1,6 @@
 #include "platform/Capabilities.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +18,7 @@ struct Facts {
 #endif
     int screenWidth = 640;
     int screenHeight = 960;
+    bool cursor = true;
 };
 
 Facts& facts() {
@@ -30,11 +32,27 @@ std::string Capabilities::version() {
     return facts().platformCode + " 1,0,0,0";
 }
 std::string Capabilities::os() {
-    return facts().platformCode == "LNX" ? "Linux" : facts().platformCode;
+    if (facts().platformCode != "LNX") return facts().platformCode;
+    utsname names{};
+    if (uname(&names) != 0) return "Linux";
+    // The kernel's major.minor is what tells systems apart in reports;
+    // the rest of the release text is build detail.
+    const std::string release = names.release;
+    std::size_t end = release.find('.');
+    if (end != std::string::npos) end = release.find_first_not_of("0123456789", end + 1);
+    const std::string version = release.substr(0, end);
+    return version.empty() ? std::string(names.sysname)
+                           : std::string(names.sysname) + " " + version;
 }
 std::string Capabilities::cpuArchitecture() {
-#if defined(__aarch64__) || defined(__arm__)
-    return "ARM";
+    utsname names{};
+    if (uname(&names) == 0 && names.machine[0] != '\0') return names.machine;
+#if defined(__aarch64__)
+    return "aarch64";
+#elif defined(__arm__)
+    return "arm";
+#elif defined(__x86_64__)
+    return "x86_64";
 #else
     return "x86";
 #endif
@@ -58,7 +76,7 @@ int Capabilities::screenResolutionY() {
     return facts().screenHeight;
 }
 bool Capabilities::supportsCursor() {
-    return true;
+    return facts().cursor;
 }
 
 double Capabilities::totalMemory() {
@@ -79,6 +97,9 @@ void Capabilities::setPlatformCode(const std::string& code) {
 }
 void Capabilities::setDebugger(bool debugger) {
     facts().debugger = debugger;
+}
+void Capabilities::setSupportsCursor(bool cursor) {
+    facts().cursor = cursor;
 }
 
 }  // namespace platform

@@ -11,8 +11,10 @@ class Capabilities {
 public:
     // "LNX 1,0,0,0": the platform code, a space and the runtime version.
     static std::string version();
+    // The operating system and its version, e.g. "Linux 6.1" (the kernel's
+    // major.minor); another platform code stands for itself.
     static std::string os();
-    // "x86" or "ARM", as the runtime names processor families.
+    // The processor architecture as the system names it: "x86_64", "aarch64".
     static std::string cpuArchitecture();
     static std::string manufacturer();
     static std::string playerType();  // "Desktop"
@@ -27,6 +29,7 @@ public:
     static void setScreenResolution(int width, int height);
     static void setPlatformCode(const std::string& code);  // tests: act out "IOS", "AND"
     static void setDebugger(bool debugger);
+    static void setSupportsCursor(bool cursor);  // tests: act out a touch-only device
 };
 
 }  // namespace platform

@@ -37,6 +37,17 @@ fs::path defaultStorage() {
     return fs::temp_directory_path() / "delvaroon";
 }
 
+// The storage directory that checkStorageDirectory found unusable, if any.
+std::optional<fs::path>& unusableStorage() {
+    static std::optional<fs::path> dir;
+    return dir;
+}
+
+bool isInside(const fs::path& path, const fs::path& dir) {
+    const auto relative = path.lexically_normal().lexically_relative(dir.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 fs::path executableDirectory() {
     std::error_code ec;
     auto exe = fs::read_symlink("/proc/self/exe", ec);
@@ -60,11 +71,46 @@ bool writeAll(int fd, const uint8_t* data, std::size_t size) {
 
 fs::path Files::storageDirectory() {
     fs::path dir = storageOverride().value_or(defaultStorage());
+    if (!storageUsable()) return dir;
     std::error_code ec;
     fs::create_directories(dir, ec);
     static std::set<fs::path> cleaned;
     if (cleaned.insert(dir).second) removeStaleTemporaries(dir);
     return dir;
+}
+
+std::optional<std::string> Files::checkStorageDirectory() {
+    const fs::path dir = storageOverride().value_or(defaultStorage());
+    unusableStorage().reset();
+    std::string reason;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        reason = ec.message();
+    } else if (!fs::is_directory(dir, ec)) {
+        reason = "not a folder";
+    } else {
+        // A byte written and flushed: a full disk fails here, not later.
+        const fs::path probe = dir / ".probe.tmp0";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+        } else {
+            const uint8_t byte = 0;
+            const bool ok = writeAll(fd, &byte, 1) && ::fsync(fd) == 0;
+            const int writeErrno = errno;
+            const bool closed = ::close(fd) == 0;
+            if (!ok || !closed) reason = std::strerror(ok ? errno : writeErrno);
+            fs::remove(probe, ec);
+        }
+    }
+    if (reason.empty()) return std::nullopt;
+    unusableStorage() = dir;
+    return reason;
+}
+
+bool Files::storageUsable() {
+    return !unusableStorage() || *unusableStorage() != storageOverride().value_or(defaultStorage());
 }
 
 bool Files::isTemporaryName(const std::string& fileName) {
@@ -144,36 +190,65 @@ std::optional<std::vector<uint8_t>> Files::readBytes(const fs::path& path, std::
     return std::vector<uint8_t>(text->begin(), text->end());
 }
 
-bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+namespace {
+
+// Why a write failed, or nothing: the temporary file is gone either way.
+std::optional<std::string> writeThroughTemporary(const fs::path& path,
+                                                 std::span<const uint8_t> bytes) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
 
     std::random_device random;
     const fs::path temp = path.string() + ".tmp" + std::to_string(random() % 1000000);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        trace("Files.writeAtomic(): cannot create " + temp.string() + ": " + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0) return "cannot create " + temp.string() + ": " + std::strerror(errno);
     const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed) {
-        trace("Files.writeAtomic(): cannot write " + temp.string() + ": " + std::strerror(errno));
+        const std::string reason =
+            "cannot write " + temp.string() + ": " + std::strerror(ok ? errno : writeErrno);
         fs::remove(temp, ec);
-        return false;
+        return reason;
     }
     fs::rename(temp, path, ec);
     if (ec) {
-        trace("Files.writeAtomic(): cannot replace " + path.string() + ": " + ec.message());
+        const std::string reason = "cannot replace " + path.string() + ": " + ec.message();
         fs::remove(temp, ec);
-        return false;
+        return reason;
     }
-    return true;
+    return std::nullopt;
 }
 
-bool Files::writeAtomic(const fs::path& path, std::string_view text) {
+// Files whose last write failed and was logged.
+std::set<fs::path>& failingFiles() {
+    static std::set<fs::path> files;
+    return files;
+}
+
+}  // namespace
+
+bool Files::writeAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
+    // Into a data folder known to be unusable: said once at start-up.
+    const bool known = !storageUsable() && isInside(path, *unusableStorage());
+    const std::optional<std::string> reason =
+        known ? "the data folder " + unusableStorage()->string() + " cannot be used"
+              : writeThroughTemporary(path, bytes);
+    if (!reason) {
+        failingFiles().erase(path);
+        return true;
+    }
+    if (error)
+        *error = *reason;
+    else if (!known && failingFiles().insert(path).second)
+        trace("Files.writeAtomic(): " + *reason);
+    return false;
+}
+
+bool Files::writeAtomic(const fs::path& path, std::string_view text, std::string* error) {
     return writeAtomic(
-        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        error);
 }
 
 }  // namespace platform

@@ -67,6 +67,7 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
     int lineNumber = 0;
     int lastFrame = 0;
     bool buttonDown = false;
+    std::vector<int32_t> fingersDown;
     const auto fail = [&](const std::string& what) {
         error = "line " + std::to_string(lineNumber) + ": " + what;
         return std::nullopt;
@@ -124,6 +125,37 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
                 release.event.type = NativeEventType::KEY_UP;
                 script.mEntries.push_back(release);
             }
+        } else if (action == "finger") {
+            if (arguments != 4 && arguments != 5) {
+                return fail(
+                    "\"finger\" takes down, move or up, the finger's number and the stage "
+                    "pixels x y, and may add a pressure from 0 to 1");
+            }
+            const std::string& phase = words[2];
+            if (phase != "down" && phase != "move" && phase != "up")
+                return fail("a finger goes down, moves or goes up, not \"" + phase + "\"");
+            const auto number = exactInt32(parseNumber(words[3]));
+            if (!number || *number < 0)
+                return fail("a finger's number is a whole number >= 0, not \"" + words[3] + "\"");
+            if (!readNumber(words[4], event.stageX) || !readNumber(words[5], event.stageY))
+                return fail("\"finger\" needs numbers for x and y, not \"" + words[4] + " " +
+                            words[5] + "\"");
+            if (arguments == 5 &&
+                (!readNumber(words[6], event.pressure) || event.pressure < 0 || event.pressure > 1))
+                return fail("a finger's pressure is a number from 0 to 1, not \"" + words[6] +
+                            "\"");
+            const auto down = std::find(fingersDown.begin(), fingersDown.end(), *number);
+            if (phase == "down" && down != fingersDown.end())
+                return fail("finger " + words[3] + " is down already");
+            if (phase != "down" && down == fingersDown.end())
+                return fail("finger " + words[3] + " is not down");
+            if (phase == "down") fingersDown.push_back(*number);
+            if (phase == "up") fingersDown.erase(down);
+            event.type = phase == "down"   ? NativeEventType::TOUCH_BEGIN
+                         : phase == "move" ? NativeEventType::TOUCH_MOVE
+                                           : NativeEventType::TOUCH_END;
+            event.touchPointID = *number;
+            script.mEntries.push_back(entry);
         } else if (action == "tilt") {
             if (!expect(1, "one sideways tilt from -1 to 1")) return std::nullopt;
             if (!readNumber(words[2], event.tilt) || event.tilt < -1 || event.tilt > 1)
@@ -143,9 +175,9 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
                 action == "activate" ? NativeEventType::ACTIVATE : NativeEventType::DEACTIVATE;
             script.mEntries.push_back(entry);
         } else {
-            return fail(
-                "unknown input \"" + action +
-                "\" (down, move, up, key, keydown, keyup, text, tilt, activate, deactivate)");
+            return fail("unknown input \"" + action +
+                        "\" (down, move, up, finger, key, keydown, keyup, text, tilt, activate, "
+                        "deactivate)");
         }
     }
     // A tap's release may land after a later line of the same frame.
@@ -169,8 +201,15 @@ std::optional<InputScript> InputScript::load(const std::filesystem::path& path,
 }
 
 void InputScript::postDue(int frame, NativeStage& stage) {
-    while (mNext < mEntries.size() && mEntries[mNext].frame <= frame)
-        stage.post(mEntries[mNext++].event);
+    while (mNext < mEntries.size() && mEntries[mNext].frame <= frame) {
+        const NativeEvent& event = mEntries[mNext++].event;
+        // Fingers take the touch screen's road: ids, the primary finger, its mouse.
+        if (event.type == NativeEventType::TOUCH_BEGIN ||
+            event.type == NativeEventType::TOUCH_MOVE || event.type == NativeEventType::TOUCH_END)
+            stage.postFinger(event);
+        else
+            stage.post(event);
+    }
 }
 
 }  // namespace platform

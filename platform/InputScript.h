@@ -17,6 +17,9 @@ namespace platform {
 //     120 down 160 300     mouse button pressed at stage pixels (x y)
 //     121 move 170 300     mouse moved (the button as the last down/up left it)
 //     180 up 170 300       mouse button released
+//     190 finger down 1 80 90 0.5   finger 1 touches at stage pixels (x y),
+//                          optionally with a pressure of 0..1 (1 when left out);
+//                          then "finger move 1 x y", "finger up 1 x y"
 //     200 key space        key pressed on this frame and released on the next
 //     200 keydown left     key held ...
 //     260 keyup left       ... and released; keys by name or by key code

@@ -7,10 +7,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 #include "platform/Capabilities.h"
+#include "platform/Errors.h"
+#include "platform/Multitouch.h"
 #include "platform/NativeApplication.h"
 #include "platform/Trace.h"
 
@@ -73,6 +77,40 @@ uint32_t toKeyCode(SDL_Keycode key) {
     }
 }
 
+// From the physical key: the keypad's keys are on the keypad whatever
+// Num Lock makes of them.
+uint32_t toKeyLocation(SDL_Scancode code) {
+    switch (code) {
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_LGUI:
+            return KeyLocation::LEFT;
+        case SDL_SCANCODE_RSHIFT:
+        case SDL_SCANCODE_RCTRL:
+        case SDL_SCANCODE_RALT:
+        case SDL_SCANCODE_RGUI:
+            return KeyLocation::RIGHT;
+        case SDL_SCANCODE_KP_EQUALS:
+        case SDL_SCANCODE_KP_COMMA:
+        case SDL_SCANCODE_KP_EQUALSAS400:
+            return KeyLocation::NUM_PAD;
+        default:
+            break;
+    }
+    if ((code >= SDL_SCANCODE_KP_DIVIDE && code <= SDL_SCANCODE_KP_PERIOD) ||
+        (code >= SDL_SCANCODE_KP_00 && code <= SDL_SCANCODE_KP_HEXADECIMAL))
+        return KeyLocation::NUM_PAD;
+    return KeyLocation::STANDARD;
+}
+
+// Where the content starts along one side: at the near edge, the far edge,
+// or centred.
+double alignedOffset(double room, bool nearEdge, bool farEdge) {
+    if (nearEdge) return 0.0;
+    return farEdge ? room : room / 2.0;
+}
+
 uint32_t toCharCode(SDL_Keycode key, bool shift) {
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>(shift ? key - 32 : key);
     if (key >= 32 && key < 127) return static_cast<uint32_t>(key);
@@ -128,10 +166,12 @@ bool NativeStage::open(const StageOptions& options) {
     }
     SDL_GL_MakeCurrent(mWindow, mContext);
     SDL_GL_SetSwapInterval(options.headless ? 0 : 1);
-    mWidth = options.width;
-    mHeight = options.height;
+    mWindowWidth = mContentWidth = options.width;
+    mWindowHeight = mContentHeight = options.height;
+    mFingers.clear();
+    mPrimaryFinger.reset();
     mQuitRequested = false;
-    Capabilities::setScreenResolution(mWidth, mHeight);
+    Capabilities::setScreenResolution(mWindowWidth, mWindowHeight);
     sCurrent = this;
     return true;
 }
@@ -153,10 +193,76 @@ void NativeStage::close() {
 }
 
 double NativeStage::contentsScaleFactor() const {
-    if (!mWindow || mWidth == 0) return 1.0;
+    if (!mWindow || mWindowWidth == 0) return 1.0;
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(mWindow, &drawableWidth, &drawableHeight);
-    return drawableWidth > 0 ? static_cast<double>(drawableWidth) / mWidth : 1.0;
+    return drawableWidth > 0 ? static_cast<double>(drawableWidth) / mWindowWidth : 1.0;
+}
+
+int NativeStage::stageWidth() const {
+    return mScaleMode == StageScaleMode::NO_SCALE ? mWindowWidth : mContentWidth;
+}
+
+int NativeStage::stageHeight() const {
+    return mScaleMode == StageScaleMode::NO_SCALE ? mWindowHeight : mContentHeight;
+}
+
+void NativeStage::scaleMode(const std::string& mode) {
+    if (mode != StageScaleMode::NO_SCALE && mode != StageScaleMode::SHOW_ALL &&
+        mode != StageScaleMode::EXACT_FIT && mode != StageScaleMode::NO_BORDER)
+        throw ArgumentError("Parameter scaleMode must be one of the accepted values.");
+    mScaleMode = mode;
+}
+
+void NativeStage::align(const std::string& value) {
+    bool top = false, bottom = false, left = false, right = false;
+    for (char c : value) {
+        switch (std::toupper(static_cast<unsigned char>(c))) {
+            case 'T':
+                top = true;
+                break;
+            case 'B':
+                bottom = true;
+                break;
+            case 'L':
+                left = true;
+                break;
+            case 'R':
+                right = true;
+                break;
+            default:
+                break;
+        }
+    }
+    // Both edges of a side cancel out to the middle.
+    mAlign.clear();
+    if (top != bottom) mAlign += top ? 'T' : 'B';
+    if (left != right) mAlign += left ? 'L' : 'R';
+}
+
+ContentPlacement NativeStage::contentPlacement() const {
+    ContentPlacement placement;
+    if (mContentWidth <= 0 || mContentHeight <= 0) return placement;
+    const double fitX = static_cast<double>(mWindowWidth) / mContentWidth;
+    const double fitY = static_cast<double>(mWindowHeight) / mContentHeight;
+    if (mScaleMode == StageScaleMode::EXACT_FIT) {
+        placement.scaleX = fitX;
+        placement.scaleY = fitY;
+        return placement;
+    }
+    if (mScaleMode == StageScaleMode::SHOW_ALL)
+        placement.scaleX = placement.scaleY = std::min(fitX, fitY);
+    else if (mScaleMode == StageScaleMode::NO_BORDER)
+        placement.scaleX = placement.scaleY = std::max(fitX, fitY);
+    // Unscaled, the window's size is the stage's, and the place the content
+    // was made for is aligned in it.
+    const bool top = mAlign.find('T') != std::string::npos;
+    const bool bottom = mAlign.find('B') != std::string::npos;
+    const bool left = mAlign.find('L') != std::string::npos;
+    const bool right = mAlign.find('R') != std::string::npos;
+    placement.x = alignedOffset(mWindowWidth - mContentWidth * placement.scaleX, left, right);
+    placement.y = alignedOffset(mWindowHeight - mContentHeight * placement.scaleY, top, bottom);
+    return placement;
 }
 
 int NativeStage::addEventListener(const std::string& type, Listener listener, int priority) {
@@ -188,11 +294,68 @@ void NativeStage::pumpEvents() {
     }
 }
 
+void NativeStage::postFinger(const NativeEvent& event) {
+    finger(event.type, {-1, event.touchPointID}, event.stageX, event.stageY, event.pressure);
+}
+
+void NativeStage::finger(const std::string& type, std::pair<int64_t, int64_t> key, double x,
+                         double y, double pressure) {
+    NativeEvent touch;
+    touch.type = type;
+    touch.stageX = x;
+    touch.stageY = y;
+    touch.pressure = pressure;
+    auto known = mFingers.find(key);
+    if (type == NativeEventType::TOUCH_BEGIN) {
+        if (known != mFingers.end()) return;  // already down
+        // The first finger of a touch is the primary one until it lifts;
+        // fingers that join it never are.
+        if (mFingers.empty()) mPrimaryFinger = key;
+        touch.touchPointID = mNextTouchPointID;
+        mNextTouchPointID =
+            mNextTouchPointID == std::numeric_limits<int32_t>::max() ? 1 : mNextTouchPointID + 1;
+        mFingers.emplace(key, touch.touchPointID);
+    } else {
+        if (known == mFingers.end()) return;  // went down before the window saw it
+        touch.touchPointID = known->second;
+    }
+    touch.isPrimaryTouchPoint = mPrimaryFinger == key;
+    if (type == NativeEventType::TOUCH_END) {
+        mFingers.erase(key);
+        if (touch.isPrimaryTouchPoint) mPrimaryFinger.reset();
+    }
+    if (Multitouch::inputMode() == "touchPoint") mQueue.push_back(touch);
+    if (touch.isPrimaryTouchPoint) {
+        NativeEvent mouse;
+        mMouseDown = type != NativeEventType::TOUCH_END;
+        mouse.type = type == NativeEventType::TOUCH_BEGIN ? NativeEventType::MOUSE_DOWN
+                     : type == NativeEventType::TOUCH_END ? NativeEventType::MOUSE_UP
+                                                          : NativeEventType::MOUSE_MOVE;
+        mouse.stageX = x;
+        mouse.stageY = y;
+        mouse.buttonDown = mMouseDown;
+        mQueue.push_back(std::move(mouse));
+    }
+}
+
 void NativeStage::dispatch(const NativeEvent& event) {
     if (event.type == NativeEventType::RESIZE && event.stageX > 0 && event.stageY > 0) {
-        mWidth = static_cast<int>(event.stageX);
-        mHeight = static_cast<int>(event.stageY);
+        mWindowWidth = static_cast<int>(event.stageX);
+        mWindowHeight = static_cast<int>(event.stageY);
+        if (mContentWidth <= 0 || mContentHeight <= 0) {
+            mContentWidth = mWindowWidth;
+            mContentHeight = mWindowHeight;
+        }
+        // Scaled, the stage keeps its size: only the picture follows.
+        if (mScaleMode != StageScaleMode::NO_SCALE) return;
     }
+    const auto held = std::find(mKeysDown.begin(), mKeysDown.end(), event.keyCode);
+    if (event.type == NativeEventType::KEY_DOWN && held == mKeysDown.end())
+        mKeysDown.push_back(event.keyCode);
+    else if (event.type == NativeEventType::KEY_UP && held != mKeysDown.end())
+        mKeysDown.erase(held);
+    else if (event.type == NativeEventType::DEACTIVATE)
+        mKeysDown.clear();
     // A listener may add or remove listeners: deliver to a snapshot.
     std::vector<Listener> targets;
     for (const auto& entry : mListeners)
@@ -203,6 +366,13 @@ void NativeStage::dispatch(const NativeEvent& event) {
 }
 
 void NativeStage::translate(const SDL_Event& event) {
+    const ContentPlacement placement = contentPlacement();
+    const auto toStageX = [&](double windowX) {
+        return (windowX - placement.x) / placement.scaleX;
+    };
+    const auto toStageY = [&](double windowY) {
+        return (windowY - placement.y) / placement.scaleY;
+    };
     NativeEvent out;
     const SDL_Keymod mods = SDL_GetModState();
     out.ctrlKey = (mods & KMOD_CTRL) != 0;
@@ -214,17 +384,20 @@ void NativeStage::translate(const SDL_Event& event) {
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button != SDL_BUTTON_LEFT) return;
+            // A touch screen's own mouse is made from its fingers (finger()).
+            if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID)
+                return;
             mMouseDown = event.type == SDL_MOUSEBUTTONDOWN;
             out.type = mMouseDown ? NativeEventType::MOUSE_DOWN : NativeEventType::MOUSE_UP;
-            out.stageX = event.button.x;
-            out.stageY = event.button.y;
+            out.stageX = toStageX(event.button.x);
+            out.stageY = toStageY(event.button.y);
             out.buttonDown = mMouseDown;
             break;
         case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return;
             out.type = NativeEventType::MOUSE_MOVE;
-            out.stageX = event.motion.x;
-            out.stageY = event.motion.y;
+            out.stageX = toStageX(event.motion.x);
+            out.stageY = toStageY(event.motion.y);
             out.buttonDown = (event.motion.state & SDL_BUTTON_LMASK) != 0;
             break;
         case SDL_KEYDOWN:
@@ -233,7 +406,20 @@ void NativeStage::translate(const SDL_Event& event) {
                 event.type == SDL_KEYDOWN ? NativeEventType::KEY_DOWN : NativeEventType::KEY_UP;
             out.keyCode = toKeyCode(event.key.keysym.sym);
             out.charCode = toCharCode(event.key.keysym.sym, out.shiftKey);
+            out.keyLocation = toKeyLocation(event.key.keysym.scancode);
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            // Touches that SDL makes of the mouse are the mouse already.
+            if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return;
+            finger(event.type == SDL_FINGERDOWN ? NativeEventType::TOUCH_BEGIN
+                   : event.type == SDL_FINGERUP ? NativeEventType::TOUCH_END
+                                                : NativeEventType::TOUCH_MOVE,
+                   {event.tfinger.touchId, event.tfinger.fingerId},
+                   toStageX(event.tfinger.x * mWindowWidth),
+                   toStageY(event.tfinger.y * mWindowHeight), event.tfinger.pressure);
+            return;
         case SDL_TEXTINPUT:
             out.type = NativeEventType::TEXT_INPUT;
             out.text = event.text.text;
@@ -286,7 +472,11 @@ void NativeStage::present() {
         if (!mPainter) mPainter = std::make_unique<NativeDisplayPainter>();
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(mWindow, &width, &height);
-        mPainter->paint(*mDisplayList, width, height);
+        // The platform's own pictures are placed and scaled as the stage is.
+        const ContentPlacement placement = contentPlacement();
+        const double density = contentsScaleFactor();
+        mPainter->paint(*mDisplayList, width, height, placement.x * density, placement.y * density,
+                        placement.scaleX * density, placement.scaleY * density);
     }
     if (mCaptureRequested) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ inline constexpr const char* MOUSE_DOWN = "mouseDown";
 inline constexpr const char* MOUSE_MOVE = "mouseMove";
 inline constexpr const char* MOUSE_UP = "mouseUp";
 inline constexpr const char* MOUSE_LEAVE = "mouseLeave";
+// Touch points of a touch screen, sent while the multitouch input mode is
+// "touchPoint" (see Multitouch).
+inline constexpr const char* TOUCH_BEGIN = "touchBegin";
+inline constexpr const char* TOUCH_MOVE = "touchMove";
+inline constexpr const char* TOUCH_END = "touchEnd";
 inline constexpr const char* KEY_DOWN = "keyDown";
 inline constexpr const char* KEY_UP = "keyUp";
 // Typed text (the keyboard's characters after layout and composition).
@@ -45,6 +52,19 @@ inline constexpr uint32_t BACKSPACE = 8, TAB = 9, ENTER = 13, SHIFT = 16, CONTRO
                           DELETE = 46, F1 = 112, BACK = 16777238, MENU = 16777234;
 }
 
+// Where on the keyboard a key lies, as the runtime numbers it.
+namespace KeyLocation {
+inline constexpr uint32_t STANDARD = 0, LEFT = 1, RIGHT = 2, NUM_PAD = 3;
+}
+
+// How the stage's content fits the window, by the runtime's names.
+namespace StageScaleMode {
+inline constexpr const char* NO_SCALE = "noScale";    // stage pixels are window pixels
+inline constexpr const char* SHOW_ALL = "showAll";    // scaled to fit whole, bars beside
+inline constexpr const char* EXACT_FIT = "exactFit";  // stretched to the window
+inline constexpr const char* NO_BORDER = "noBorder";  // scaled to fill, cut at the edges
+}  // namespace StageScaleMode
+
 struct NativeEvent {
     std::string type;
     double stageX = 0.0;  // mouse events: stage coordinates (pixels)
@@ -55,8 +75,27 @@ struct NativeEvent {
     bool ctrlKey = false;
     bool shiftKey = false;
     bool altKey = false;
+    uint32_t keyLocation = KeyLocation::STANDARD;
     std::string text{};  // text input: the typed characters, UTF-8
     double tilt = 0.0;   // tilt: -1 (left) .. 1 (right)
+    // Touch events: the touch point's id (fresh for every touch, never 0,
+    // which the mouse's pointer uses), whether it is the primary touch point
+    // (the first finger down while no other is; it also moves the mouse), its
+    // pressure (0..1) and the size of its contact area in stage pixels.
+    int32_t touchPointID = 0;
+    bool isPrimaryTouchPoint = false;
+    double pressure = 1.0;
+    double sizeX = 1.0;
+    double sizeY = 1.0;
+};
+
+// Where the stage's pixels lie in the window: window point = x + stage pixel
+// × scale.
+struct ContentPlacement {
+    double x = 0.0;
+    double y = 0.0;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
 };
 
 struct StageOptions {
@@ -86,10 +125,24 @@ public:
     void close();
     bool isOpen() const { return mWindow != nullptr; }
 
-    int stageWidth() const { return mWidth; }
-    int stageHeight() const { return mHeight; }
-    // Drawable pixels per stage pixel.
+    // With "noScale" the window's size; in the scaling modes the size the
+    // stage was opened with, which is scaled to the window.
+    int stageWidth() const;
+    int stageHeight() const;
+    int windowWidth() const { return mWindowWidth; }
+    int windowHeight() const { return mWindowHeight; }
+    // Drawable pixels per window point.
     double contentsScaleFactor() const;
+
+    // The scale mode (a StageScaleMode name; another name throws an
+    // ArgumentError) and the alignment of the content in the window: "T" or
+    // "B" and "L" or "R" ("TL", "BR", ...; "" centres), reported top/bottom
+    // first. A new stage shows its content unscaled at the top left.
+    const std::string& scaleMode() const { return mScaleMode; }
+    void scaleMode(const std::string& mode);
+    const std::string& align() const { return mAlign; }
+    void align(const std::string& value);
+    ContentPlacement contentPlacement() const;
     double frameRate() const { return mFrameRate; }
     void setFrameRate(double fps) { mFrameRate = fps > 0.0 ? fps : 60.0; }
     uint32_t color() const { return mColor; }
@@ -110,8 +163,19 @@ public:
     // Input: devices and tests append to the queue; pumpEvents() reads the
     // devices, then delivers everything queued, in order.
     void post(NativeEvent event);
+    // A finger as the touch screen reports it: `finger.touchPointID` names
+    // the finger while it touches, the type is a touch type, the position is
+    // in stage pixels. Queued as the screen's own fingers are: with a touch
+    // point id of its own, and the primary finger also as the mouse.
+    void postFinger(const NativeEvent& finger);
     void pumpEvents();
     void dispatch(const NativeEvent& event);
+
+    // The keys held down now, as the delivered events tell: pressed
+    // ("keyDown") and not yet released ("keyUp"); "deactivate" releases all
+    // (the key-ups may never come). An event's own key counts while it is
+    // delivered.
+    const std::vector<uint32_t>& keysDown() const { return mKeysDown; }
 
     // Typed text arrives as "textInput" events while text input is on.
     void startTextInput();
@@ -153,17 +217,27 @@ private:
     };
 
     void translate(const SDL_Event& event);
+    void finger(const std::string& type, std::pair<int64_t, int64_t> key, double x, double y,
+                double pressure);
     void hashFrame();
 
     SDL_Window* mWindow = nullptr;
     void* mContext = nullptr;
-    int mWidth = 0;
-    int mHeight = 0;
+    int mWindowWidth = 0;
+    int mWindowHeight = 0;
+    int mContentWidth = 0;  // the size the stage was opened with
+    int mContentHeight = 0;
+    std::string mScaleMode = StageScaleMode::NO_SCALE;
+    std::string mAlign = "TL";
     double mFrameRate = 60.0;
     uint32_t mColor = 0x000000;
     bool mQuitRequested = false;
     int mExitCode = 0;
     bool mMouseDown = false;
+    // Fingers on the screen (by device and finger) and their touch point ids.
+    std::map<std::pair<int64_t, int64_t>, int32_t> mFingers;
+    std::optional<std::pair<int64_t, int64_t>> mPrimaryFinger;
+    int32_t mNextTouchPointID = 1;
     bool mCaptureRequested = false;
     uint64_t mPresentCount = 0;
     RgbaImage mCapture;
@@ -173,6 +247,7 @@ private:
     std::vector<Entry> mListeners;
     int mNextToken = 1;
     std::deque<NativeEvent> mQueue;
+    std::vector<uint32_t> mKeysDown;
     std::shared_ptr<NativeSprite> mDisplayList;
     std::unique_ptr<NativeDisplayPainter> mPainter;
 };

@@ -157,6 +157,9 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
 
     if (mOptions.seed) seedMathRandom(*mOptions.seed);
     if (mOptions.dataDir) Files::setStorageDirectory(*mOptions.dataDir);
+    if (const auto unusable = Files::checkStorageDirectory())
+        trace("Data folder " + Files::storageDirectory().string() + " cannot be used (" +
+              *unusable + "): the game plays on without saving");
     if (mOptions.assetsDir) Files::setApplicationDirectory(*mOptions.assetsDir);
     if (mOptions.fixedStep) Clock::setFixedStep(true);
     // Fixed for this run only (tests run several in one process).

@@ -6,6 +6,7 @@
 #include "app/Delvaroon.h"
 #include "engine/render/utils/SystemUtil.h"
 #include "platform/Runner.h"
+#include "platform/store/SharedObject.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
             stage, delvaroon::Delvaroon::Options{engine::utils::SystemUtil::platform(),
                                                  options->stage.headless});
     });
+    // Stores are written while the application is whole; nothing is left for
+    // the end of the process, when the objects they read are being destroyed.
+    platform::SharedObject::closeAll();
     application.reset();
     return code;
 }

@@ -25,7 +25,10 @@ std::string DebugTools::systemID() {
     const std::string arch = platform::Capabilities::cpuArchitecture();
     for (const char* apple : {"iPad", "iPod", "iPhone", "Mac"})
         if (os.find(apple) != std::string::npos) return os + " " + arch;
-    return "Android " + os + " " + arch;
+    // Android's os text names only its kernel ("Linux 3.4"); a desktop's
+    // names the system itself.
+    const bool android = platform::Capabilities::version().rfind("AND ", 0) == 0;
+    return (android ? "Android " : "") + os + " " + arch;
 }
 
 std::string DebugTools::dateText(std::time_t time) {

@@ -13,6 +13,8 @@ public:
 
     // The version the application is built as.
     static std::string getAppVersion();
+    // The device in a few words: the os text and the processor architecture
+    // ("Linux 6.1 x86_64"), with "Android " before an Android device's.
     static std::string systemID();
     // Appends "<local date text> - <message>" to the log file.
     static void log(const std::string& message);

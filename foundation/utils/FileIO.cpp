@@ -1,6 +1,12 @@
 #include "foundation/utils/FileIO.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/scene/errors/AbstractClassError.h"
 #include "platform/Errors.h"
@@ -52,14 +58,44 @@ std::optional<std::string> FileIO::loadStringFromFile(const std::string& fileNam
                                                       bool fileHasLengthPrefix) {
     const auto path = storagePath(fileName);
     if (!path) return std::nullopt;
-    std::error_code ec;
-    if (!fs::is_regular_file(*path, ec)) return std::nullopt;
-    std::string reason;
-    auto bytes = platform::Files::readText(*path, MAX_FILE_BYTES, &reason);
-    if (!bytes) {
+    // A file that cannot be opened (most often: none yet) is no error.
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > MAX_FILE_BYTES) {
         // Far larger than any file the game writes: kept aside unread.
-        const std::uintmax_t size = fs::file_size(*path, ec);
-        if (!ec && size > MAX_FILE_BYTES) keepAside(fileName, "is larger than any save file");
+        ::close(fd);
+        keepAside(fileName, "is larger than any save file");
+        return std::nullopt;
+    }
+    // Read to the end rather than trusting the size: a file may grow or
+    // shrink meanwhile, and some report no size at all.
+    std::optional<std::string> bytes(std::in_place);
+    int readError = 0;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            readError = errno;
+            break;
+        }
+        if (n == 0) break;
+        if (bytes->size() + static_cast<std::size_t>(n) > MAX_FILE_BYTES) {
+            ::close(fd);
+            keepAside(fileName, "is larger than any save file");
+            return std::nullopt;
+        }
+        bytes->append(chunk, static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0 && readError == 0) readError = errno;
+    if (readError != 0) {
+        platform::trace("FileIO.loadStringFromFile(): ERROR >> " +
+                        std::string(std::strerror(readError)));
         return std::nullopt;
     }
     if (!fileHasLengthPrefix) return bytes;
@@ -92,7 +128,9 @@ bool FileIO::saveStringToFile(const std::string& fileData, const std::string& fi
         return false;
     }
     if (!platform::Files::writeAtomic(*path, bytes)) {
-        platform::trace("FileIO.saveStringToFile(): ERROR >> Could not save " + fileName);
+        // A data folder that cannot be used was reported once at start-up.
+        if (platform::Files::storageUsable())
+            platform::trace("FileIO.saveStringToFile(): ERROR >> Could not save " + fileName);
         return false;
     }
     return true;

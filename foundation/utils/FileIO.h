@@ -28,10 +28,11 @@ public:
     // bytes; a prefixed text at most 64 KB. A larger file is no file of ours.
     static constexpr std::uintmax_t MAX_FILE_BYTES = 1u << 20;
 
-    // The file's text; none when it does not exist or cannot be read. A
-    // length prefix that promises more bytes than the file holds is logged
-    // and the truncated file is set aside (see setAside), as is a file larger
-    // than MAX_FILE_BYTES, which is not read.
+    // The file's text; none when it does not exist or cannot be opened or
+    // read. A read that fails once the file is open is logged with the
+    // system's reason. A length prefix that promises more bytes than the
+    // file holds is logged and the truncated file is set aside (see
+    // setAside), as is a file larger than MAX_FILE_BYTES, which is not read.
     static std::optional<std::string> loadStringFromFile(const std::string& fileName,
                                                          bool fileHasLengthPrefix = true);
     // Answers whether the file now holds the text (failures are logged).

@@ -203,7 +203,8 @@ void NativeDisplayPainter::ensureProgram() {
                           reinterpret_cast<const void*>(sizeof(float) * 2));
 }
 
-void NativeDisplayPainter::paint(NativeDisplayObject& root, int width, int height) {
+void NativeDisplayPainter::paint(NativeDisplayObject& root, int width, int height, double x,
+                                 double y, double scaleX, double scaleY) {
     if (width <= 0 || height <= 0) return;
     SavedState saved;
     ensureProgram();
@@ -226,7 +227,7 @@ void NativeDisplayPainter::paint(NativeDisplayObject& root, int width, int heigh
     glBindSampler(0, 0);
 
     for (auto& cached : mTextures) cached.used = false;
-    root.draw(*this, 0.0, 0.0, 1.0, 1.0, 1.0);
+    root.draw(*this, x, y, scaleX, scaleY, 1.0);
     for (auto it = mTextures.begin(); it != mTextures.end();) {
         if (it->used) {
             ++it;

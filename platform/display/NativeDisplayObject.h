@@ -102,8 +102,10 @@ public:
     NativeDisplayPainter(const NativeDisplayPainter&) = delete;
     NativeDisplayPainter& operator=(const NativeDisplayPainter&) = delete;
 
-    // Paints the list over a target of the given pixel size.
-    void paint(NativeDisplayObject& root, int width, int height);
+    // Paints the list over a target of the given pixel size, its root at
+    // (x, y) pixels and scaled by scaleX, scaleY pixels per unit.
+    void paint(NativeDisplayObject& root, int width, int height, double x = 0.0, double y = 0.0,
+               double scaleX = 1.0, double scaleY = 1.0);
 
     void fillRect(double x, double y, double width, double height, uint32_t color, double alpha);
     void drawBitmap(const BitmapData& bitmap, double x, double y, double width, double height,

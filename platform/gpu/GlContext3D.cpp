@@ -150,20 +150,29 @@ void GlContext3D::bindTarget() {
         glFrontFace(GL_CW);  // rows are stored top first: the winding turns over
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        mScale = mWantsBestResolution ? mStage->contentsScaleFactor() : 1.0;
-        int drawableW = 0, drawableH = 0;
-        SDL_GL_GetDrawableSize(mStage->window(), &drawableW, &drawableH);
-        const double x = stage3D() ? stage3D()->x() : 0.0, y = stage3D() ? stage3D()->y() : 0.0;
-        const int w = static_cast<int>(std::lround(mBackBufferWidth * mScale));
-        const int h = static_cast<int>(std::lround(mBackBufferHeight * mScale));
-        mViewport[0] = static_cast<int>(std::lround(x * mScale));
-        mViewport[1] = drawableH - h - static_cast<int>(std::lround(y * mScale));
-        mViewport[2] = w;
-        mViewport[3] = h;
+        const std::array<int, 4> area = backBufferArea();
+        std::copy(area.begin(), area.end(), mViewport);
         glViewport(mViewport[0], mViewport[1], mViewport[2], mViewport[3]);
         glFrontFace(GL_CCW);
     }
     applyScissor();
+}
+
+std::array<int, 4> GlContext3D::backBufferArea() {
+    // The surface lies at (x, y) stage pixels; the stage lies in the window
+    // as its scale mode and alignment place it.
+    const ContentPlacement placement = mStage->contentPlacement();
+    const double density = mWantsBestResolution ? mStage->contentsScaleFactor() : 1.0;
+    mScaleX = placement.scaleX * density;
+    mScaleY = placement.scaleY * density;
+    int drawableW = 0, drawableH = 0;
+    SDL_GL_GetDrawableSize(mStage->window(), &drawableW, &drawableH);
+    const double x = stage3D() ? stage3D()->x() : 0.0, y = stage3D() ? stage3D()->y() : 0.0;
+    const int left = static_cast<int>(std::lround((placement.x + x * placement.scaleX) * density));
+    const int top = static_cast<int>(std::lround((placement.y + y * placement.scaleY) * density));
+    const int w = static_cast<int>(std::lround(mBackBufferWidth * mScaleX));
+    const int h = static_cast<int>(std::lround(mBackBufferHeight * mScaleY));
+    return {left, drawableH - h - top, w, h};
 }
 
 void GlContext3D::applyScissor() {
@@ -182,10 +191,10 @@ void GlContext3D::applyScissor() {
         glScissor(x0, y0, x1 - x0, y1 - y0);
     } else {
         const int* viewport = mViewport;
-        const int sx0 = static_cast<int>(std::lround(x0 * mScale)),
-                  sx1 = static_cast<int>(std::lround(x1 * mScale));
-        const int sy0 = static_cast<int>(std::lround(y0 * mScale)),
-                  sy1 = static_cast<int>(std::lround(y1 * mScale));
+        const int sx0 = static_cast<int>(std::lround(x0 * mScaleX)),
+                  sx1 = static_cast<int>(std::lround(x1 * mScaleX));
+        const int sy0 = static_cast<int>(std::lround(y0 * mScaleY)),
+                  sy1 = static_cast<int>(std::lround(y1 * mScaleY));
         glScissor(viewport[0] + sx0, viewport[1] + viewport[3] - sy1, sx1 - sx0, sy1 - sy0);
     }
 }
@@ -224,9 +233,30 @@ void GlContext3D::doClear(double r, double g, double b, double a, double depth, 
         pending.stencilValue = stencil & 0xff;
     }
     if (!(mask & Context3DClearMask::COLOR)) return;
+    if (!mRenderTarget) {
+        // The stage may have been placed anew since the last frame; what the
+        // back buffer leaves of the window shows the stage's colour.
+        bindTarget();
+        clearAroundBackBuffer();
+    }
     glClearColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
                  static_cast<float>(a));
     clearWholeTarget(GL_COLOR_BUFFER_BIT);
+}
+
+void GlContext3D::clearAroundBackBuffer() {
+    int drawableW = 0, drawableH = 0;
+    SDL_GL_GetDrawableSize(mStage->window(), &drawableW, &drawableH);
+    if (mViewport[0] <= 0 && mViewport[1] <= 0 && mViewport[0] + mViewport[2] >= drawableW &&
+        mViewport[1] + mViewport[3] >= drawableH)
+        return;
+    const uint32_t color = mStage->color();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(color & 0xFF) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    applyScissor();
 }
 
 GlContext3D::PendingClear& GlContext3D::targetPending() {
@@ -440,14 +470,7 @@ void GlContext3D::doDraw(IndexBuffer3D& indexBuffer, int firstIndex, int numTria
 
 void GlContext3D::doDrawToBitmapData(RgbaImage& destination) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    int drawableW = 0, drawableH = 0;
-    SDL_GL_GetDrawableSize(mStage->window(), &drawableW, &drawableH);
-    const double scale = mWantsBestResolution ? mStage->contentsScaleFactor() : 1.0;
-    const int w = static_cast<int>(std::lround(mBackBufferWidth * scale));
-    const int h = static_cast<int>(std::lround(mBackBufferHeight * scale));
-    const int x = static_cast<int>(std::lround((stage3D() ? stage3D()->x() : 0.0) * scale));
-    const int y =
-        drawableH - h - static_cast<int>(std::lround((stage3D() ? stage3D()->y() : 0.0) * scale));
+    const auto [x, y, w, h] = backBufferArea();
     std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

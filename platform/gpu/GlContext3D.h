@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <map>
 #include <memory>
 
@@ -83,6 +85,10 @@ private:
 
     bool glUsable() const;
     void bindTarget();
+    // The back buffer's place in the window's drawable, GL's way (x, y from
+    // the bottom left, width, height), and mScaleX/mScaleY to go with it.
+    std::array<int, 4> backBufferArea();
+    void clearAroundBackBuffer();
     void applyScissor();
     void applyStencilFunc();
     PendingClear& targetPending();
@@ -112,7 +118,10 @@ private:
     bool mDepthMask = true;
     bool mDepthTest = false;
     PendingClear mBackBufferPending;
-    double mScale = 1.0;
+    // Window pixels per back-buffer pixel, across and down: the stage's scale
+    // in the window, times the screen's density when the best resolution is
+    // wanted.
+    double mScaleX = 1.0, mScaleY = 1.0;
     bool mWantsBestResolution = false;
 };
 

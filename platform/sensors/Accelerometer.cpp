@@ -9,7 +9,7 @@
 
 namespace platform {
 
-Accelerometer::Accelerometer(NativeStage* stage) : mStage(stage) {
+Accelerometer::Accelerometer(NativeStage* stage) : mStage(stage), mKeyboardTime(Clock::now()) {
     if (!mStage) return;
     mKeyDownToken = mStage->addEventListener(
         NativeEventType::KEY_DOWN, [this](const NativeEvent& e) { onKey(e.keyCode, true); });
@@ -17,6 +17,7 @@ Accelerometer::Accelerometer(NativeStage* stage) : mStage(stage) {
         NativeEventType::KEY_UP, [this](const NativeEvent& e) { onKey(e.keyCode, false); });
     mDeactivateToken =
         mStage->addEventListener(NativeEventType::DEACTIVATE, [this](const NativeEvent&) {
+            rampKeyboard();
             mLeft = false;
             mRight = false;
         });
@@ -56,6 +57,8 @@ void Accelerometer::restartTimer() {
 }
 
 void Accelerometer::onKey(uint32_t keyCode, bool down) {
+    // The ramp up to this moment ran with the keys as they were.
+    rampKeyboard();
     if (keyCode == Keyboard::LEFT || keyCode == 'A') mLeft = down;
     if (keyCode == Keyboard::RIGHT || keyCode == 'D') mRight = down;
 }
@@ -67,10 +70,7 @@ void Accelerometer::sample() {
     } else if (mHasSensor) {
         x = mSensorTilt;
     } else {
-        // Towards the held side (or level) by one interval's share of the ramp.
-        const double target = (mRight ? 1.0 : 0.0) - (mLeft ? 1.0 : 0.0);
-        const double step = mInterval / RAMP_MILLISECONDS;
-        mTilt = mTilt < target ? std::min(target, mTilt + step) : std::max(target, mTilt - step);
+        rampKeyboard();
         x = mTilt;
     }
     AccelerometerEvent event;
@@ -79,6 +79,18 @@ void Accelerometer::sample() {
     // Gravity held in the x-z plane: lying flat, tilted only sideways.
     event.accelerationZ = -std::sqrt(std::max(0.0, 1.0 - x * x));
     deliver(event);
+}
+
+void Accelerometer::rampKeyboard() {
+    // Towards the held side (or level) by the share of the ramp that the
+    // clock says has passed: however often samples are taken or frames
+    // drawn, and in fixed-step runs by the fixed clock, so replays repeat.
+    const double now = Clock::now();
+    const double elapsed = std::max(0.0, now - mKeyboardTime);
+    mKeyboardTime = now;
+    const double target = (mRight ? 1.0 : 0.0) - (mLeft ? 1.0 : 0.0);
+    const double step = elapsed / RAMP_MILLISECONDS;
+    mTilt = mTilt < target ? std::min(target, mTilt + step) : std::max(target, mTilt - step);
 }
 
 void Accelerometer::deliver(const AccelerometerEvent& event) {

@@ -21,8 +21,11 @@ struct AccelerometerEvent {
 // The device's tilt sensor. A desktop has none, so the keyboard stands in:
 // the left and right arrow keys (and A and D) tilt the "device" sideways.
 // Holding a key ramps the tilt smoothly towards that side (full tilt after
-// RAMP_MILLISECONDS), releasing it ramps back to level, and both keys
-// together cancel out.
+// RAMP_MILLISECONDS), releasing it ramps back to level at the same pace, and
+// both keys together cancel out; a short tap gives a small tilt. The ramp
+// follows the platform's clock (Clock::now, the fixed clock of fixed-step
+// runs), not the number of samples, and a key pressed and released between
+// two samples still counts for as long as it was held.
 //
 // Samples are taken every requested interval by a platform timer and
 // delivered as "update" on the main thread (from runDueTimers, like every
@@ -66,6 +69,8 @@ private:
     void restartTimer();
     void sample();
     void onKey(uint32_t keyCode, bool down);
+    // Moves the keyboard's tilt along its ramp up to the clock's now.
+    void rampKeyboard();
 
     NativeStage* mStage;
     int mKeyDownToken = 0;
@@ -77,6 +82,7 @@ private:
     bool mLeft = false;
     bool mRight = false;
     double mTilt = 0.0;
+    double mKeyboardTime = 0.0;  // the clock's time mTilt was ramped to
     double mInterval = DEFAULT_INTERVAL;
     uint32_t mTimer = 0;
     Listener mListener;

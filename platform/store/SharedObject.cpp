@@ -41,7 +41,21 @@ std::set<SharedObject*>& livingStores() {
     return *stores;
 }
 
+// Set by closeAll: the application has ended in order.
+bool& closed() {
+    static bool value = false;
+    return value;
+}
+
+// At the end of the process, objects that callbacks read may be gone.
+bool& writingAtExit() {
+    static bool value = false;
+    return value;
+}
+
 void writeAllAtExit() {
+    if (closed()) return;
+    writingAtExit() = true;
     SharedObject::flushAll();
 }
 
@@ -99,9 +113,10 @@ SharedObject::SharedObject(std::string name)
 
 SharedObject::~SharedObject() {
     livingStores().erase(this);
-    // A store let go with changes not yet written writes them now.
-    if (mChanged) write();
     cancelScheduledWrite();
+    // A store let go with changes not yet written writes them now, without
+    // its callback: during static destruction what it reads may be gone.
+    if (mChanged && !closed()) writeData();
 }
 
 void SharedObject::load() {
@@ -174,6 +189,20 @@ void SharedObject::flushAll() {
         if (livingStores().count(store) && (store->mChanged || store->mBeforeWrite)) store->write();
 }
 
+void SharedObject::closeAll() {
+    if (closed()) return;
+    flushAll();
+    closed() = true;
+    for (SharedObject* store : livingStores()) {
+        store->mBeforeWrite = nullptr;
+        store->cancelScheduledWrite();
+    }
+}
+
+void SharedObject::reopenAll() {
+    closed() = false;
+}
+
 void SharedObject::changed() {
     mChanged = true;
     if (mWriting) return;  // the write in progress takes the change along
@@ -181,6 +210,7 @@ void SharedObject::changed() {
         write();
         return;
     }
+    if (closed()) return;  // batches end with the application
     if (mWriteTimer != 0) {
         // A write that the main loop could not run in time (a long frame,
         // timers dropped) happens now: the delay bounds how old unwritten
@@ -203,9 +233,15 @@ void SharedObject::cancelScheduledWrite() {
 }
 
 bool SharedObject::write() {
-    mWriting = true;
-    if (mBeforeWrite) mBeforeWrite();
-    mWriting = false;
+    if (mBeforeWrite && !closed() && !writingAtExit()) {
+        mWriting = true;
+        mBeforeWrite();
+        mWriting = false;
+    }
+    return writeData();
+}
+
+bool SharedObject::writeData() {
     cancelScheduledWrite();
     if (mData->empty()) {
         mChanged = false;
@@ -213,9 +249,13 @@ bool SharedObject::write() {
         fs::remove(mPath, ec);
         return true;
     }
-    const bool written = Files::writeAtomic(mPath, mData->dump());
+    std::string reason;
+    const bool written = Files::writeAtomic(mPath, mData->dump(), &reason);
     mChanged = !written;  // tried again with the next write
-    if (!written) trace("Local store \"" + mName + "\" could not be written");
+    // A data folder that cannot be used was reported once at start-up.
+    if (!written && !mFailing && Files::storageUsable())
+        trace("Local store \"" + mName + "\" could not be written (" + reason + ")");
+    mFailing = !written;
     return written;
 }
 

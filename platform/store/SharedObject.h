@@ -19,6 +19,12 @@ namespace platform {
 // batch its writes instead (setWriteDelay): changes are then written
 // together at most once per delay, at flush(), when the last user lets the
 // store go, and at the end of the process.
+//
+// Shutting down: the application calls closeAll() while everything that
+// the stores' before-write callbacks read is still alive. After it, and in
+// every write from a destructor or the end of the process, no callback runs:
+// those writes happen while other objects are being destroyed, so they only
+// put on disk the data the store holds.
 class SharedObject {
 public:
     // Opens (creating it empty) the store of that name. Names are made of
@@ -65,6 +71,14 @@ public:
     // Writes every open store with changes not yet on disk (the end of the
     // process does it too).
     static void flushAll();
+    // The orderly end: writes every store with changes (callbacks included),
+    // then drops every callback and scheduled write. Whatever changes after
+    // it is written at once where the store writes at once, and dropped
+    // where it would have waited for a batch.
+    static void closeAll();
+    // Lets stores schedule and call back again (tests that run several
+    // applications in one process).
+    static void reopenAll();
 
     explicit SharedObject(std::string name);
     ~SharedObject();
@@ -76,6 +90,7 @@ private:
     void changed();
     bool write();
     void cancelScheduledWrite();
+    bool writeData();
 
     std::string mName;
     std::filesystem::path mPath;
@@ -83,6 +98,9 @@ private:
     double mWriteDelay = 0;
     bool mChanged = false;
     bool mWriting = false;
+    // The last write failed and was logged: a disk that stays full is
+    // reported once, not at every change.
+    bool mFailing = false;
     uint32_t mWriteTimer = 0;
     double mWriteDue = 0;
     std::function<void()> mBeforeWrite;

@@ -8,8 +8,8 @@ namespace platform::text {
 
 // A filter handed to a native text field: a kind ("glow", "dropShadow", …)
 // and its numeric settings by name ("blurX", "blurY", "angle" in degrees,
-// "distance", …). The text field reserves room for the filter's reach; our
-// text engine draws the text itself without the filter effect.
+// "distance", …; flags are 0 or 1). The text field draws the kinds and
+// settings TextLayer knows and leaves others out.
 struct BitmapFilter {
     std::string kind;
     std::map<std::string, double> properties;

@@ -46,6 +46,13 @@ std::vector<Rule> parseRestrict(const std::u32string& pattern, bool& defaultAllo
     return rules;
 }
 
+// Our text engine's alignment for an input's.
+std::string fieldAlign(const std::string& textAlign) {
+    if (textAlign == "center" || textAlign == "right") return textAlign;
+    if (textAlign == "end") return "right";
+    return "left";
+}
+
 }  // namespace
 
 StageText::StageText(StageTextInitOptions options) : mMultiline(options.multiline) {}
@@ -89,11 +96,11 @@ bool StageText::allowed(char32_t code) const {
     return result;
 }
 
-bool StageText::insert(const std::u32string& typed) {
+bool StageText::insert(const std::u32string& typed, bool lineBreaks) {
     if (!mEditable) return false;
     std::u32string accepted;
     for (const char32_t code : typed)
-        if (allowed(code)) accepted.push_back(code);
+        if (allowed(code) || (lineBreaks && mMultiline && code == U'\n')) accepted.push_back(code);
     const int32_t from = std::min(mAnchor, mActive), to = std::max(mAnchor, mActive);
     if (mMaxChars > 0) {
         const int32_t room = std::max(0, mMaxChars - (length() - (to - from)));
@@ -182,6 +189,10 @@ void StageText::assignFocus() {
     if (mDisposed || hasFocus()) return;
     if (sFocus) sFocus->loseFocus();
     sFocus = this;
+    // Keys already held (steering, thrust, the key that opened the input)
+    // are not typed: their repeats and their release pass it by.
+    mHeldBeforeFocus = mStage ? mStage->keysDown() : std::vector<uint32_t>{};
+    mDropText = false;
     if (mStage) mStage->startTextInput();
     touch();
     dispatch(StageTextEvent::FOCUS_IN);
@@ -224,6 +235,21 @@ void StageText::dispose() {
 
 void StageText::onNativeEvent(const NativeEvent& event) {
     if (!hasFocus()) return;
+    const bool key =
+        event.type == NativeEventType::KEY_DOWN || event.type == NativeEventType::KEY_UP;
+    const auto held = std::find(mHeldBeforeFocus.begin(), mHeldBeforeFocus.end(), event.keyCode);
+    if (key && held != mHeldBeforeFocus.end()) {
+        // A repeat of a key held before the focus came, and the text it
+        // would type right after; its release frees the key for typing.
+        mDropText = event.type == NativeEventType::KEY_DOWN;
+        if (event.type == NativeEventType::KEY_UP) mHeldBeforeFocus.erase(held);
+        return;
+    }
+    if (key) mDropText = false;
+    if (event.type == NativeEventType::TEXT_INPUT && mDropText) {
+        mDropText = false;
+        return;
+    }
     if (event.type == NativeEventType::TEXT_INPUT) {
         if (insert(decodeUtf8(event.text))) dispatch(StageTextEvent::CHANGE);
     } else if (event.type == NativeEventType::KEY_DOWN) {
@@ -254,18 +280,41 @@ void StageText::onKeyDown(const NativeEvent& event) {
             moveCaret(from != to ? to : mActive + 1);
             break;
         case Keyboard::HOME:
-            moveCaret(0);
+            moveCaret(mMultiline ? lineMove(-2) : 0);
             break;
         case Keyboard::END:
-            moveCaret(length());
+            moveCaret(mMultiline ? lineMove(2) : length());
+            break;
+        case Keyboard::UP:
+            if (mMultiline) moveCaret(lineMove(-1));
+            break;
+        case Keyboard::DOWN:
+            if (mMultiline) moveCaret(lineMove(1));
+            break;
+        case Keyboard::ENTER:
+            if (mMultiline) changed = insert(U"\n", true);
             break;
         case 'V':
             if (event.ctrlKey) {
                 std::u32string pasted = decodeUtf8(NativeStage::clipboardText());
-                // One line: line breaks become spaces.
-                for (char32_t& code : pasted)
-                    if (code == U'\r' || code == U'\n' || code == U'\t') code = U' ';
-                changed = insert(pasted);
+                if (mMultiline) {
+                    // Line breaks stay, as line feeds.
+                    std::u32string lines;
+                    for (std::size_t i = 0; i < pasted.size(); ++i) {
+                        char32_t code = pasted[i];
+                        if (code == U'\r') {
+                            if (i + 1 < pasted.size() && pasted[i + 1] == U'\n') ++i;
+                            code = U'\n';
+                        }
+                        lines.push_back(code == U'\t' ? U' ' : code);
+                    }
+                    changed = insert(lines, true);
+                } else {
+                    // One line: line breaks become spaces.
+                    for (char32_t& code : pasted)
+                        if (code == U'\r' || code == U'\n' || code == U'\t') code = U' ';
+                    changed = insert(pasted);
+                }
             }
             break;
         default:
@@ -340,11 +389,13 @@ void StageText::drawLive(BitmapData& bitmap) {
 }
 
 void StageText::draw(BitmapData& bitmap, bool caret) {
+    if (mMultiline) {
+        drawLines(bitmap, caret);
+        return;
+    }
     std::u32string shown = mText;
     if (mDisplayAsPassword) std::fill(shown.begin(), shown.end(), BULLET);
-    std::string align = "left";
-    if (mTextAlign == "center" || mTextAlign == "right") align = mTextAlign;
-    if (mTextAlign == "end") align = "right";
+    const std::string align = fieldAlign(mTextAlign);
 
     NativeTextField field;
     field.defaultTextFormat(TextFormat(mFontFamily, mFontSize, mColor, mFontWeight == "bold",
@@ -387,6 +438,106 @@ void StageText::draw(BitmapData& bitmap, bool caret) {
         const int thickness = std::max(1, static_cast<int>(std::lround(mFontSize / 20.0)));
         bitmap.fillRect(x, static_cast<int>(top), thickness,
                         static_cast<int>(std::ceil(lineHeight)), 0xFF000000 | mColor);
+    }
+}
+
+// --- multi-line ----------------------------------------------------------------------------
+
+std::u32string StageText::shownText() const {
+    std::u32string shown = mText;
+    if (mDisplayAsPassword)
+        for (char32_t& code : shown)
+            if (code != U'\n') code = BULLET;
+    return shown;
+}
+
+void StageText::setUpLines(NativeTextField& field) const {
+    field.defaultTextFormat(TextFormat(mFontFamily, mFontSize, mColor, mFontWeight == "bold",
+                                       mFontPosture == "italic", false, "", "",
+                                       fieldAlign(mTextAlign)));
+    field.width(mViewPort.width);
+    field.height(mViewPort.height);
+    field.multiline(true);
+    field.wordWrap(true);
+    field.text(encodeUtf8(shownText()));
+}
+
+StageText::CaretPlace StageText::caretPlace(NativeTextField& field, const std::u32string& text,
+                                            int32_t index) {
+    CaretPlace place;
+    const int32_t lines = field.numLines();
+    while (place.line + 1 < lines && field.getLineOffset(place.line + 1) <= index) ++place.line;
+    place.y = NativeTextField::GUTTER;
+    for (int32_t l = 0; l < place.line; ++l) place.y += field.getLineMetrics(l).height;
+    const TextLineMetrics metrics = field.getLineMetrics(place.line);
+    place.height = metrics.ascent + metrics.descent;
+    const auto before =
+        index > field.getLineOffset(place.line) ? field.getCharBoundaries(index - 1) : std::nullopt;
+    if (before) {
+        place.x = before->x + before->width;
+    } else if (text.empty()) {
+        const std::string& align = field.defaultTextFormat().align;
+        place.x = align == "center"  ? field.width() / 2
+                  : align == "right" ? field.width() - NativeTextField::GUTTER
+                                     : NativeTextField::GUTTER;
+    } else {
+        place.x = metrics.x;
+    }
+    return place;
+}
+
+std::pair<int32_t, int32_t> StageText::lineRange(NativeTextField& field, const std::u32string& text,
+                                                 int32_t line) {
+    const int32_t first = field.getLineOffset(line);
+    // A line ends before its line break, or before the first character of
+    // the line it wraps into.
+    if (line + 1 < field.numLines()) return {first, field.getLineOffset(line + 1) - 1};
+    return {first, static_cast<int32_t>(text.size())};
+}
+
+int32_t StageText::lineMove(int32_t direction) {
+    NativeTextField field;
+    setUpLines(field);
+    const std::u32string shown = shownText();
+    const CaretPlace here = caretPlace(field, shown, mActive);
+    if (direction == -2 || direction == 2) {
+        const auto [first, last] = lineRange(field, shown, here.line);
+        return direction < 0 ? first : last;
+    }
+    const int32_t target = here.line + direction;
+    if (target < 0) return 0;
+    if (target >= field.numLines()) return length();
+    const auto [first, last] = lineRange(field, shown, target);
+    int32_t best = first;
+    double bestDistance = -1;
+    for (int32_t index = first; index <= last; ++index) {
+        const double distance = std::abs(caretPlace(field, shown, index).x - here.x);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void StageText::drawLines(BitmapData& bitmap, bool caret) {
+    NativeTextField field;
+    setUpLines(field);
+    const std::u32string shown = shownText();
+    const CaretPlace place = caretPlace(field, shown, mActive);
+    // Scrolled so that the caret's line stays in view.
+    const double room = mViewPort.height;
+    const double whole = field.textHeight() + 2 * NativeTextField::GUTTER;
+    mScrollY = std::max(mScrollY, place.y + place.height + NativeTextField::GUTTER - room);
+    mScrollY = std::min(mScrollY, place.y - NativeTextField::GUTTER);
+    mScrollY = std::clamp(mScrollY, 0.0, std::max(0.0, whole - room));
+    field.height(whole + 1);
+    field.drawTo(bitmap, 0, -mScrollY);
+    if (caret) {
+        const int thickness = std::max(1, static_cast<int>(std::lround(mFontSize / 20.0)));
+        bitmap.fillRect(static_cast<int>(std::lround(place.x)),
+                        static_cast<int>(std::lround(place.y - mScrollY)), thickness,
+                        static_cast<int>(std::ceil(place.height)), 0xFF000000 | mColor);
     }
 }
 

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Function.h"
 #include "platform/NativeStage.h"
 #include "platform/Object.h"
 #include "platform/display/BitmapData.h"
+#include "platform/text/NativeTextField.h"
 
 namespace platform::text {
 
@@ -52,12 +54,20 @@ private:
     StageText* mTarget;
 };
 
-// Our single-line text input, the desktop's stand-in for a phone's native
+// Our text input, the desktop's stand-in for a phone's native
 // text field. It edits a line of text from the native stage's keyboard
 // events while it has the focus: typed text ("textInput"), Backspace,
-// Delete, Left, Right, Home, End and Ctrl+V (the clipboard). It is not drawn
+// Delete, Left, Right, Home, End and Ctrl+V (the clipboard). Only keys
+// pressed after it got the focus count: a key held down before (and its
+// repeats, and the text they type) is passed by until released. It is not drawn
 // by itself: its owner asks it for the picture of its viewport (text and a
 // blinking caret, set with our text engine) and shows that above the frame.
+//
+// A single-line input keeps one line that scrolls sideways. A multi-line
+// one wraps its text at the viewport's width and scrolls up and down; there
+// Enter adds a line break, Up and Down move the caret to the nearest place
+// on the line above or below, Home and End go to the ends of the caret's
+// line, and pasted line breaks stay.
 //
 // Settings of a phone keyboard (auto-capitalisation, autocorrection, locale,
 // return-key label, keyboard type) are kept and reported but change nothing
@@ -173,7 +183,7 @@ private:
     void onKeyDown(const NativeEvent& event);
     // Puts text in place of the selection, filtered and cut to maxChars;
     // answers whether the text changed.
-    bool insert(const std::u32string& typed);
+    bool insert(const std::u32string& typed, bool lineBreaks = false);
     bool eraseSelectionOr(int32_t from, int32_t to);
     bool allowed(char32_t code) const;
     void moveCaret(int32_t index);
@@ -183,6 +193,26 @@ private:
     void listen();
     void unlisten();
     void draw(BitmapData& bitmap, bool caret);
+    void drawLines(BitmapData& bitmap, bool caret);
+    // The text as shown (bullets for a password), set in a field of the
+    // viewport's width that wraps it.
+    std::u32string shownText() const;
+    void setUpLines(NativeTextField& field) const;
+    // Where the caret stands before a position, in a field set up by
+    // setUpLines: its line, and its left and top in the field.
+    struct CaretPlace {
+        int32_t line = 0;
+        double x = 0;
+        double y = 0;
+        double height = 0;
+    };
+    static CaretPlace caretPlace(NativeTextField& field, const std::u32string& text, int32_t index);
+    // The positions a caret can take on a line: [first, last].
+    static std::pair<int32_t, int32_t> lineRange(NativeTextField& field, const std::u32string& text,
+                                                 int32_t line);
+    // The caret's position after Up (-1), Down (+1), Home (-2) or End (+2)
+    // in a multi-line input.
+    int32_t lineMove(int32_t direction);
     int32_t length() const { return static_cast<int32_t>(mText.size()); }
 
     static StageText* sFocus;
@@ -214,9 +244,14 @@ private:
     ViewPort mViewPort;
     bool mVisible = true;
     double mScrollX = 0;  // pixels of text scrolled out at the left
+    double mScrollY = 0;  // multi-line: pixels scrolled out at the top
     double mBlinkStart = 0;
     uint64_t mRevision = 1;
     std::vector<Listener> mListeners;
+    // Keys held when the focus came, until released; whether the next
+    // typed text is one of theirs.
+    std::vector<uint32_t> mHeldBeforeFocus;
+    bool mDropText = false;
     bool mDisposed = false;
     // A listener may destroy the input's owner, and with it the input:
     // dispatches check this before they touch the input again.

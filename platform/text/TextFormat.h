@@ -34,6 +34,8 @@ struct TextFormat {
     std::string align = "left";
     bool kerning = false;
     double leading = 0;
+
+    bool operator==(const TextFormat&) const = default;
 };
 
 }  // namespace platform::text

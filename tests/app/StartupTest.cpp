@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/utsname.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/Delvaroon.h"
 #include "components/ProgressBar.h"
+#include "platform/Files.h"
 #include "tests/support/TestSupport.h"
 
 using delvaroon::Delvaroon;
@@ -78,6 +84,18 @@ int runGame(const std::filesystem::path& dataDir, const std::filesystem::path& s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The system and processor as uname names them: "Linux 6.1" (the kernel's
+// major.minor) and "x86_64".
+std::pair<std::string, std::string> realSystem() {
+    utsname names{};
+    if (uname(&names) != 0) return {};
+    const std::string release = names.release;
+    const std::size_t dot = release.find('.');
+    const std::size_t end =
+        dot == std::string::npos ? dot : release.find_first_not_of("0123456789", dot + 1);
+    return {std::string(names.sysname) + " " + release.substr(0, end), names.machine};
+}
+
 }  // namespace
 
 TEST(GameBinary, StartsWithAnEmptyDataFolderAndCountsLaunches) {
@@ -90,6 +108,13 @@ TEST(GameBinary, StartsWithAnEmptyDataFolderAndCountsLaunches) {
     EXPECT_NE(firstLog.find("Delvaroon.preloadLoop(): STARTING MAIN"), std::string::npos);
     EXPECT_NE(firstLog.find("DelvaroonGame.initGame(): random seed="), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(shot));
+    // The launch report names this machine's system and processor.
+    const auto [os, arch] = realSystem();
+    ASSERT_FALSE(os.empty());
+    EXPECT_NE(firstLog.find("    OS: " + os + "\n"), std::string::npos) << os;
+    EXPECT_NE(firstLog.find("    CPU: " + arch + "\n"), std::string::npos) << arch;
+    EXPECT_NE(firstLog.find("\"system\":\"" + os + " " + arch + "\""), std::string::npos)
+        << firstLog.substr(0, 3000);
     const std::string config = readFile(data / "config.txt");
     EXPECT_NE(config.find("launches"), std::string::npos) << config;
 
@@ -104,4 +129,68 @@ TEST(GameBinary, StartsWithAnEmptyDataFolderAndCountsLaunches) {
     EXPECT_EQ(readFile(data / "playerdata.txt"),
               "Ann;77;;fuelCapacity:1,hullArmor:0,shieldCapacity:0,tractorRange:0,"
               "largeCrystals:0;3;2;500;false");
+}
+
+namespace {
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The log of a run whose data folder cannot be used: one line says so and
+// names the folder; no save failure is reported on top of it.
+void expectOneLineAboutTheFolder(const std::string& log, const std::filesystem::path& folder) {
+    EXPECT_EQ(countOf(log, "Data folder "), 1) << log.substr(0, 3000);
+    EXPECT_NE(log.find("Data folder " + folder.string() + " cannot be used ("), std::string::npos)
+        << log.substr(0, 3000);
+    EXPECT_EQ(countOf(log, "could not be written"), 0);
+    EXPECT_EQ(countOf(log, "Files.writeAtomic()"), 0);
+    EXPECT_NE(log.find("DelvaroonGame.initGame(): random seed="), std::string::npos);
+}
+
+}  // namespace
+
+TEST(GameBinary, PlaysOnAndExitsCleanlyWhenTheDataFolderCannotBeUsed) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "a-file";
+    std::ofstream(file) << "in the way";
+    const std::filesystem::path folders[] = {file, "/proc/delvaroon-cannot-be-made"};
+    for (const auto& data : folders) {
+        const auto log = dir.path() / "log.txt";
+        EXPECT_EQ(runGame(data, dir.path() / "shot.png", 200, log), 0) << readFile(log);
+        expectOneLineAboutTheFolder(readFile(log), data);
+    }
+    EXPECT_EQ(readFile(file), "in the way");
+}
+
+TEST(GameBinary, AFullDiskKeepsThePlayersEarlierFiles) {
+    testsupport::TempDir dir;
+    const auto disk = dir.path() / "disk";
+    std::filesystem::create_directories(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small disk here: " << std::strerror(errno);
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    const std::string player =
+        "Ann;77;;fuelCapacity:1,hullArmor:0,shieldCapacity:0,tractorRange:0,largeCrystals:0;"
+        "3;2;500;false";
+    std::ofstream(disk / "playerdata.txt", std::ios::binary) << player;
+    // The rest of the disk filled up.
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(512, 'x');
+        for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+    }
+    const auto log = dir.path() / "log.txt";
+    EXPECT_EQ(runGame(disk, dir.path() / "shot.png", 200, log), 0) << readFile(log);
+    expectOneLineAboutTheFolder(readFile(log), disk);
+    EXPECT_EQ(readFile(disk / "playerdata.txt"), player);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk))
+        EXPECT_FALSE(platform::Files::isTemporaryName(entry.path().filename().string()))
+            << entry.path();
 }

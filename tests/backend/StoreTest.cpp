@@ -356,3 +356,73 @@ TEST_F(StoreTest, BatchedChangesReachTheDiskAtProcessExit) {
     restart();
     EXPECT_EQ(SharedObject::getLocal("exiting")->get("score"), 1234);
 }
+
+TEST_F(StoreTest, AStoreOutlivingWhatItsCallbackReadsDoesNotCallItWhenLetGo) {
+    // As static destruction would: the session that the callback reads goes
+    // first, then the store with a batched write still pending.
+    auto session = std::make_unique<Json>(Json{{"id", "live"}});
+    auto store = SharedObject::getLocal("client");
+    store->setWriteDelay(60000);
+    int calls = 0;
+    store->setBeforeWrite([raw = store.get(), live = session.get(), &calls] {
+        ++calls;
+        raw->set("session", *live);
+    });
+    store->set("player", "Ann");
+    session.reset();
+    store.reset();
+    EXPECT_EQ(calls, 0);
+    platform::clearAllTimers();
+    restart();
+    EXPECT_EQ(SharedObject::getLocal("client")->get("player"), "Ann");
+}
+
+TEST_F(StoreTest, ClosingWritesWithCallbacksThenDropsWhatWouldWaitForABatch) {
+    auto batched = SharedObject::getLocal("batched");
+    auto direct = SharedObject::getLocal("direct");
+    batched->setWriteDelay(60000);
+    int live = 1;
+    batched->setBeforeWrite([raw = batched.get(), &live] { raw->set("live", live); });
+    batched->set("a", 1);
+    SharedObject::closeAll();
+    const auto onDisk = [&](const std::string& name) {
+        return Json::parse(testsupport::readFile(SharedObject::directory() / (name + ".json")),
+                           nullptr, false);
+    };
+    EXPECT_EQ(onDisk("batched"), (Json{{"a", 1}, {"live", 1}}));
+
+    // After the end, callbacks are gone and batches are dropped, but a store
+    // that writes every change still does.
+    live = 2;
+    batched->set("b", 2);
+    EXPECT_FALSE(platform::pendingTimerCount() > 0);
+    direct->set("c", 3);
+    batched.reset();
+    EXPECT_EQ(onDisk("batched"), (Json{{"a", 1}, {"live", 1}}));
+    EXPECT_EQ(onDisk("direct"), (Json{{"c", 3}}));
+    SharedObject::reopenAll();
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeWrittenSaysSoOnceAndCatchesUpLater) {
+    auto store = SharedObject::getLocal("scores");
+    store->set("best", 10);
+    const auto file = SharedObject::directory() / "scores.json";
+    // A folder in the way of the rename, as a file system gone read-only or
+    // full would fail it.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "in-the-way");
+    platform::TraceCapture trace;
+    for (int i = 0; i < 5; ++i) store->set("best", 20 + i);
+    int reports = 0;
+    for (const auto& line : trace.lines())
+        if (line.find("could not be written") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(trace.contains("\"scores\" could not be written (cannot replace"));
+    EXPECT_TRUE(store->hasUnwrittenChanges());
+    // Once the disk takes it again, the latest data arrives.
+    std::filesystem::remove_all(file);
+    store->set("best", 30);
+    EXPECT_EQ(Json::parse(testsupport::readFile(file)), (Json{{"best", 30}}));
+    for (const auto& entry : std::filesystem::directory_iterator(SharedObject::directory()))
+        EXPECT_FALSE(platform::Files::isTemporaryName(entry.path().filename().string()));
+}

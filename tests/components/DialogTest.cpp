@@ -131,9 +131,11 @@ TEST_F(DialogTest, InputDialogLayoutAndInput) {
     auto& input = dialog->nativeText()->stageText();
     EXPECT_EQ(mEngine->nativeOverlay().getChildAt(-1), dialog->nativeText());
     EXPECT_EQ(input.viewPort().x, 65);
-    EXPECT_EQ(input.viewPort().y, 125);
     EXPECT_EQ(input.viewPort().width, 190);
-    EXPECT_EQ(input.fontSize(), 20);
+    // The line's size and height follow the frame (the screenshot test
+    // checks that the whole name shows in it).
+    EXPECT_LE(input.fontSize(), 20);
+    EXPECT_NEAR(input.viewPort().y + input.viewPort().height / 2, 134, 3);
     EXPECT_EQ(input.maxChars(), 30);
     EXPECT_EQ(input.color(), 0x151515u);
     EXPECT_EQ(input.returnKeyLabel(), "done");
@@ -144,6 +146,43 @@ TEST_F(DialogTest, InputDialogLayoutAndInput) {
     dialog->destroy();
     EXPECT_TRUE(input.disposed());
     EXPECT_EQ(mEngine->nativeOverlay().numChildren(), 0);
+}
+
+TEST_F(DialogTest, InputDialogTakesOnlyKeysPressedAfterItOpened) {
+    const auto send = [&](const char* type, uint32_t code, const std::string& text = "") {
+        platform::NativeEvent event;
+        event.type = type;
+        event.keyCode = code;
+        mNative.post(event);
+        if (!text.empty()) {
+            event.type = platform::NativeEventType::TEXT_INPUT;
+            event.text = text;
+            mNative.post(event);
+        }
+        mNative.pumpEvents();
+    };
+    using platform::NativeEventType::KEY_DOWN, platform::NativeEventType::KEY_UP;
+    // Steering and thrust still held when the run ends, and Enter too.
+    send(KEY_DOWN, 'D');
+    send(KEY_DOWN, platform::Keyboard::SPACE);
+    send(KEY_DOWN, platform::Keyboard::ENTER);
+    auto dialog = InputDialog::create(*mEngine, assets(), "ENTER YOUR NAME", "");
+    listen(*dialog);
+    for (int i = 0; i < 4; ++i) {
+        send(KEY_DOWN, 'D', "d");
+        send(KEY_DOWN, platform::Keyboard::SPACE, " ");
+    }
+    send(KEY_UP, platform::Keyboard::ENTER);
+    EXPECT_EQ(dialog->nativeText()->text(), "");
+    EXPECT_TRUE(answers.empty()) << "an Enter held from before answers nothing";
+    send(KEY_DOWN, 'Q', "Q");
+    send(KEY_UP, 'Q');
+    send(KEY_DOWN, 'D', "d");
+    key(platform::Keyboard::ENTER);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::string>(answers[0]), "Q");
+    send(KEY_UP, 'D');
+    send(KEY_UP, platform::Keyboard::SPACE);
 }
 
 TEST_F(DialogTest, InputDialogAnswers) {
@@ -204,8 +243,9 @@ TEST_F(DialogTest, InputDialogPlacesTheInputInPixels) {
     const auto& input = dialog->nativeText()->stageText();
     EXPECT_EQ(input.viewPort().width, 380);
     EXPECT_EQ(input.viewPort().x, 130);
-    EXPECT_EQ(input.viewPort().y, 250);
-    EXPECT_EQ(input.fontSize(), 40);
+    EXPECT_NEAR(input.viewPort().y + input.viewPort().height / 2, 268, 6);
+    EXPECT_LE(input.fontSize(), 40);
+    EXPECT_GE(input.fontSize(), 32);
     dialog->destroy();
 }
 

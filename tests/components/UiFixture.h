@@ -24,9 +24,10 @@
 
 namespace uitest {
 
-// The game's 320 × 480 point stage on a real GL engine (one pixel per point),
-// with the generated interface and sprite atlases and the three loaded
-// bitmap fonts, as start-up loads them. The clock is manual; touches go
+// The game's 320 × 480 point stage on a real GL engine (one pixel per point;
+// a fixture that sets mPixelScale to 2 before SetUp gets two, with the HD
+// atlases), with the generated interface and sprite atlases and the three
+// loaded bitmap fonts, as start-up loads them. The clock is manual; touches go
 // through the engine's touch processor as the mouse would send them.
 class UiTest : public ::testing::Test {
 protected:
@@ -37,8 +38,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         platform::StageOptions options;
-        options.width = WIDTH;
-        options.height = HEIGHT;
+        options.width = WIDTH * mPixelScale;
+        options.height = HEIGHT * mPixelScale;
         options.headless = true;
         ASSERT_TRUE(mNative.open(options)) << "no GL 3.3 core context";
         platform::clearAllTimers();
@@ -50,6 +51,9 @@ protected:
             engine::core::RootClass{}, &mNative, engine::geom::Rectangle(0, 0, WIDTH, HEIGHT),
             mStage3D, "auto", std::string("auto"));
         ASSERT_TRUE(pumpUntil([&] { return mEngine->contextValid(); }));
+        if (mPixelScale != 1)
+            mEngine->viewPort(
+                engine::geom::Rectangle(0, 0, WIDTH * mPixelScale, HEIGHT * mPixelScale));
         mEngine->stage().color(0x203040);
         loadAssets();
     }
@@ -75,11 +79,13 @@ protected:
 
     void loadAssets() {
         platform::Files::setApplicationDirectory(testsupport::binaryDir());
-        mAssets = std::make_unique<engine::utils::AssetManager>(1, false);
+        mAssets = std::make_unique<engine::utils::AssetManager>(mPixelScale, false);
         mAssets->verbose(false);
-        mAssets->enqueue("assets/delvaroon_sprites.png", "assets/delvaroon_sprites.xml",
-                         "assets/delvaroon_ui.png", "assets/delvaroon_ui.xml",
-                         "assets/fonts/cpix7.png", "assets/fonts/cpix7.fnt",
+        const std::string atlases = mPixelScale == 1 ? "assets/" : "assets/hd/";
+        mAssets->enqueue(atlases + "delvaroon_sprites.png", atlases + "delvaroon_sprites.xml",
+                         atlases + "delvaroon_ui.png", atlases + "delvaroon_ui.xml");
+        mAssets->scaleFactor(1);
+        mAssets->enqueue("assets/fonts/cpix7.png", "assets/fonts/cpix7.fnt",
                          "assets/fonts/cpix9.png", "assets/fonts/cpix9.fnt",
                          "assets/fonts/cpix16.png", "assets/fonts/cpix16.fnt");
         double progress = 0;
@@ -124,6 +130,7 @@ protected:
         return path;
     }
 
+    int mPixelScale = 1;  // back-buffer pixels per point
     platform::NativeStage mNative;
     std::shared_ptr<platform::gpu::Stage3D> mStage3D;
     std::unique_ptr<engine::core::Engine> mEngine;

@@ -34,6 +34,24 @@ TEST_F(FileIOTest, LengthPrefixedAndPlainText) {
                  platform::RangeError);
 }
 
+TEST_F(FileIOTest, ReadFailuresAreLoggedWithTheSystemsReason) {
+    // Files of the process's own folder: "mem" opens but its first bytes
+    // cannot be read (nothing is mapped at address 0); "comm" reports a size
+    // of 0 yet holds the program's name.
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    platform::Files::setStorageDirectory("/proc/self");
+    platform::TraceCapture trace;
+    EXPECT_EQ(FileIO::loadStringFromFile("mem", false), std::nullopt);
+    EXPECT_EQ(FileIO::loadStringFromFile("mem", true), std::nullopt);
+    const auto comm = FileIO::loadStringFromFile("comm", false);
+    platform::Files::setStorageDirectory(mDir.path());
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>(
+                                 2, "FileIO.loadStringFromFile(): ERROR >> Input/output error")));
+    ASSERT_TRUE(comm.has_value());
+    EXPECT_TRUE(comm->ends_with("\n")) << *comm;
+    EXPECT_GT(comm->size(), 1u);
+}
+
 TEST_F(FileIOTest, TruncatedPrefixedFilesAreKeptAside) {
     // A write cut short: the prefix promises 5 bytes, 2 arrived; and a file
     // cut inside the prefix itself.

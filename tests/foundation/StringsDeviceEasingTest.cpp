@@ -45,8 +45,11 @@ TEST(DebugToolsTest, SystemIdAndVersion) {
     const std::string arch = platform::Capabilities::cpuArchitecture();
     platform::Capabilities::setPlatformCode("iPhone OS 9.3");
     EXPECT_EQ(DebugTools::systemID(), "iPhone OS 9.3 " + arch);
+    platform::Capabilities::setPlatformCode("AND");
+    EXPECT_EQ(DebugTools::systemID(), "Android AND " + arch);
     platform::Capabilities::setPlatformCode("LNX");
-    EXPECT_EQ(DebugTools::systemID(), "Android Linux " + arch);
+    EXPECT_EQ(DebugTools::systemID(), platform::Capabilities::os() + " " + arch)
+        << "a desktop is no Android device";
 }
 
 using DebugToolsLogTest = StorageTest;

@@ -3,6 +3,7 @@
 // surface, and a scripted flight through the real session.
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,40 @@ TEST_F(ScaledSessionTest, TheViewportSnapsToWholeDevicePixels) {
     frame(0);
     ASSERT_DOUBLE_EQ(mGame->camera().x(), 100.3);
     EXPECT_DOUBLE_EQ(mGame->viewportX(), 80 - 100.5);
+}
+
+TEST_F(SessionTest, TheBackgroundCoversEveryStageAtOnePointPerPointAndItsParallaxSpeed) {
+    // The pictures are 512 points square: shorter than a phone stage of 568
+    // to 667 points, so the picture repeats on the stage.
+    const std::pair<int, int> stages[] = {{320, 480}, {360, 640}, {384, 512}, {375, 667}};
+    for (const auto& [w, h] : stages) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        mEngine->stage().stageWidth(w);
+        mEngine->stage().stageHeight(h);
+        makeSession();
+        mGame->initGame(777);
+        frame();
+        auto& bg = mGame->backgroundImage();
+        const auto bounds = bg.getBounds(&mEngine->stage());
+        EXPECT_EQ(bounds.x, 0);
+        EXPECT_EQ(bounds.y, 0);
+        EXPECT_DOUBLE_EQ(bounds.width, w);
+        EXPECT_DOUBLE_EQ(bounds.height, h);
+        const double size = bg.texture()->width();
+        ASSERT_EQ(size, 512);
+        const auto corner = bg.getTexCoords(0);
+        EXPECT_DOUBLE_EQ((bg.getTexCoords(1).x - corner.x) * size, w);
+        EXPECT_DOUBLE_EQ((bg.getTexCoords(2).y - corner.y) * size, h);
+        EXPECT_DOUBLE_EQ((bg.getTexCoords(3).x - corner.x) * size, w);
+        EXPECT_DOUBLE_EQ((bg.getTexCoords(3).y - corner.y) * size, h);
+
+        // The picture moves 0.8 points for every point the camera moves.
+        mGame->camera().setXY(mGame->camera().x() + 100, mGame->camera().y() - 250);
+        mGame->updateBackground();
+        EXPECT_NEAR((bg.getTexCoords(0).x - corner.x) * size, 80, 1e-9);
+        EXPECT_NEAR((bg.getTexCoords(0).y - corner.y) * size, -200, 1e-9);
+        EXPECT_NEAR((bg.getTexCoords(3).y - corner.y) * size, h - 200, 1e-9);
+    }
 }
 
 // The first transition chunk of level 1 in the world of the seed.

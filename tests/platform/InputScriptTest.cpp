@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "platform/Clock.h"
+#include "platform/Multitouch.h"
 #include "platform/Runner.h"
+#include "platform/Text.h"
 #include "platform/Trace.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,6 +99,15 @@ TEST(InputScript, NamesTheBadLineAndWhatIsWrong) {
         {"1 tilt nan", "line 1: \"tilt\" needs a number from -1 to 1"},
         {"1 text", "line 1: \"text\" takes the characters typed"},
         {"1 deactivate now", "line 1: \"deactivate\" takes nothing"},
+        {"1 finger down 1 2", "line 1: \"finger\" takes down, move or up"},
+        {"1 finger press 1 2 3", "line 1: a finger goes down, moves or goes up"},
+        {"1 finger down -1 2 3", "line 1: a finger's number is a whole number >= 0"},
+        {"1 finger down 1 x 3", "line 1: \"finger\" needs numbers for x and y"},
+        {"1 finger down 1 2 3 1.5", "line 1: a finger's pressure is a number from 0 to 1"},
+        {"1 finger move 1 2 3", "line 1: finger 1 is not down"},
+        {"1 finger down 1 2 3\n2 finger up 1 2 3\n3 finger up 1 2 3",
+         "line 3: finger 1 is not down"},
+        {"1 finger down 1 2 3\n2 finger down 1 2 3", "line 2: finger 1 is down already"},
     };
     for (const auto& [text, message] : cases) {
         std::string error;
@@ -148,4 +159,35 @@ TEST(InputScript, TheRunnerPostsEachInputOnItsFrame) {
     EXPECT_NE(capture.lines().back().find("bad.txt, line 2: unknown input \"wiggle\""),
               std::string::npos)
         << capture.lines().back();
+}
+
+TEST(InputScript, FingersArriveAsATouchScreensDo) {
+    // Touch point ids of the stage's own, the first finger also as the mouse.
+    auto script = parsed(
+        "0 finger down 5 10 20 0.5\n"
+        "0 finger down 9 30 40\n"
+        "1 finger move 5 12 22 0.25\n"
+        "2 finger up 5 12 22\n"
+        "2 finger up 9 30 40\n");
+    platform::Multitouch::inputMode("touchPoint");
+    platform::NativeStage stage;
+    std::vector<std::string> heard;
+    for (const char* type : {Type::MOUSE_DOWN, Type::MOUSE_MOVE, Type::MOUSE_UP, Type::TOUCH_BEGIN,
+                             Type::TOUCH_MOVE, Type::TOUCH_END})
+        stage.addEventListener(type, [&](const platform::NativeEvent& e) {
+            heard.push_back(
+                e.type + " " + std::to_string(e.touchPointID) +
+                (e.isPrimaryTouchPoint ? " primary " : " ") + platform::numberToText(e.stageX) +
+                "," + platform::numberToText(e.stageY) + " " + platform::numberToText(e.pressure));
+        });
+    for (int frame = 0; frame < 3; ++frame) {
+        script.postDue(frame, stage);
+        stage.pumpEvents();
+    }
+    platform::Multitouch::inputMode("none");
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"touchBegin 1 primary 10,20 0.5", "mouseDown 0 10,20 1",
+                                        "touchBegin 2 30,40 1", "touchMove 1 primary 12,22 0.25",
+                                        "mouseMove 0 12,22 1", "touchEnd 1 primary 12,22 1",
+                                        "mouseUp 0 12,22 1", "touchEnd 2 30,40 1"}));
 }

@@ -2,10 +2,17 @@
 
 #include "platform/Gl.h"
 
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/Errors.h"
+#include "platform/Multitouch.h"
 #include "tests/support/TestSupport.h"
 
 class NativeStageTest : public testsupport::GlStageTest {};
@@ -62,4 +69,189 @@ TEST_F(NativeStageTest, ResizeUpdatesStageSize) {
     mStage.pumpEvents();
     EXPECT_EQ(mStage.stageWidth(), 100);
     EXPECT_EQ(mStage.stageHeight(), 50);
+}
+
+namespace {
+
+// Pushes an SDL event as a device would and collects what the stage makes
+// of it.
+std::vector<platform::NativeEvent> pumpPushed(platform::NativeStage& stage,
+                                              std::vector<SDL_Event> events) {
+    std::vector<platform::NativeEvent> heard;
+    std::vector<int> tokens;
+    for (const char* type : {"mouseDown", "mouseMove", "mouseUp", "touchBegin", "touchMove",
+                             "touchEnd", "keyDown", "resize"})
+        tokens.push_back(stage.addEventListener(
+            type, [&](const platform::NativeEvent& e) { heard.push_back(e); }));
+    for (SDL_Event& event : events) SDL_PushEvent(&event);
+    stage.pumpEvents();
+    for (int token : tokens) stage.removeEventListener(token);
+    return heard;
+}
+
+SDL_Event fingerEvent(Uint32 type, SDL_FingerID finger, float x, float y, float pressure) {
+    SDL_Event event{};
+    event.tfinger.type = type;
+    event.tfinger.touchId = 7;
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    event.tfinger.pressure = pressure;
+    return event;
+}
+
+SDL_Event buttonEvent(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event event{};
+    event.button.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.which = which;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+// "type id primary x,y pressure" of touch events, "type x,y" of mouse events.
+std::vector<std::string> describe(const std::vector<platform::NativeEvent>& events) {
+    std::vector<std::string> lines;
+    for (const auto& e : events) {
+        char line[96];
+        if (e.type.starts_with("touch"))
+            std::snprintf(line, sizeof line, "%s %d%s %g,%g %g", e.type.c_str(), e.touchPointID,
+                          e.isPrimaryTouchPoint ? " primary" : "", e.stageX, e.stageY, e.pressure);
+        else
+            std::snprintf(line, sizeof line, "%s %g,%g", e.type.c_str(), e.stageX, e.stageY);
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(NativeStageTest, KeysCarryTheLocationOfThePressedKey) {
+    struct Case {
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        uint32_t location;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, SDLK_a, platform::KeyLocation::STANDARD},
+        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, platform::KeyLocation::LEFT},
+        {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, platform::KeyLocation::RIGHT},
+        {SDL_SCANCODE_RCTRL, SDLK_RCTRL, platform::KeyLocation::RIGHT},
+        {SDL_SCANCODE_LALT, SDLK_LALT, platform::KeyLocation::LEFT},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, platform::KeyLocation::NUM_PAD},
+        // Num Lock off: the keypad's 4 is an arrow, still on the keypad.
+        {SDL_SCANCODE_KP_4, SDLK_LEFT, platform::KeyLocation::NUM_PAD},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, platform::KeyLocation::NUM_PAD},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, platform::KeyLocation::STANDARD},
+    };
+    for (const Case& c : cases) {
+        SDL_Event key{};
+        key.key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = c.scancode;
+        key.key.keysym.sym = c.sym;
+        const auto heard = pumpPushed(mStage, {key});
+        ASSERT_EQ(heard.size(), 1u) << SDL_GetScancodeName(c.scancode);
+        EXPECT_EQ(heard[0].keyLocation, c.location) << SDL_GetScancodeName(c.scancode);
+    }
+}
+
+TEST_F(NativeStageTest, FingersBecomeTouchPointsAndThePrimaryOneTheMouse) {
+    platform::Multitouch::inputMode("touchPoint");
+    const auto heard =
+        pumpPushed(mStage, {fingerEvent(SDL_FINGERDOWN, 501, 0.25f, 0.5f, 0.5f),
+                            fingerEvent(SDL_FINGERDOWN, 502, 0.75f, 0.25f, 1.0f),
+                            // SDL's own mouse made of the first finger: the stage makes its own.
+                            buttonEvent(SDL_MOUSEBUTTONDOWN, 16, 32, SDL_TOUCH_MOUSEID),
+                            fingerEvent(SDL_FINGERMOTION, 501, 0.5f, 0.5f, 0.75f),
+                            fingerEvent(SDL_FINGERUP, 501, 0.5f, 0.5f, 0.0f),
+                            // Joins the second finger after the primary one lifted: not primary.
+                            fingerEvent(SDL_FINGERDOWN, 503, 0.5f, 0.5f, 1.0f),
+                            fingerEvent(SDL_FINGERUP, 502, 0.75f, 0.25f, 0.0f),
+                            fingerEvent(SDL_FINGERUP, 503, 0.5f, 0.5f, 0.0f),
+                            // A finger the stage never saw go down, then a fresh touch.
+                            fingerEvent(SDL_FINGERMOTION, 504, 0.1f, 0.1f, 1.0f),
+                            fingerEvent(SDL_FINGERDOWN, 501, 0.0f, 0.0f, 1.0f)});
+    platform::Multitouch::inputMode("none");
+    EXPECT_EQ(describe(heard), (std::vector<std::string>{
+                                   "touchBegin 1 primary 16,32 0.5",
+                                   "mouseDown 16,32",
+                                   "touchBegin 2 48,16 1",
+                                   "touchMove 1 primary 32,32 0.75",
+                                   "mouseMove 32,32",
+                                   "touchEnd 1 primary 32,32 0",
+                                   "mouseUp 32,32",
+                                   "touchBegin 3 32,32 1",
+                                   "touchEnd 2 48,16 0",
+                                   "touchEnd 3 32,32 0",
+                                   "touchBegin 4 primary 0,0 1",
+                                   "mouseDown 0,0",
+                               }));
+
+    // Without the touch point mode only the primary finger arrives, as the mouse.
+    const auto mouseOnly = pumpPushed(mStage, {fingerEvent(SDL_FINGERUP, 501, 0.0f, 0.0f, 0.0f),
+                                               fingerEvent(SDL_FINGERDOWN, 601, 0.5f, 0.25f, 1.0f),
+                                               fingerEvent(SDL_FINGERDOWN, 602, 0.25f, 0.25f, 1.0f),
+                                               fingerEvent(SDL_FINGERUP, 601, 0.5f, 0.25f, 1.0f)});
+    EXPECT_EQ(describe(mouseOnly),
+              (std::vector<std::string>{"mouseUp 0,0", "mouseDown 32,16", "mouseUp 32,16"}));
+}
+
+TEST_F(NativeStageTest, ScaleModeAndAlignmentPlaceTheContentInTheWindow) {
+    EXPECT_EQ(mStage.scaleMode(), "noScale");
+    EXPECT_EQ(mStage.align(), "TL");
+    EXPECT_THROW(mStage.scaleMode("stretch"), platform::ArgumentError);
+    for (const auto& [given, kept] : std::vector<std::pair<std::string, std::string>>{
+             {"", ""}, {"LT", "TL"}, {"br", "BR"}, {"R", "R"}, {"TB", ""}, {"xTx", "T"}}) {
+        mStage.align(given);
+        EXPECT_EQ(mStage.align(), kept) << given;
+    }
+
+    // The window doubles its width; the stage was made 64 × 64.
+    SDL_SetWindowSize(mStage.window(), 128, 64);
+    struct Case {
+        const char* mode;
+        const char* align;
+        platform::ContentPlacement placement;
+        int stageWidth;
+    };
+    const Case cases[] = {
+        {"noScale", "TL", {0, 0, 1, 1}, 128},   {"noScale", "", {32, 0, 1, 1}, 128},
+        {"showAll", "", {32, 0, 1, 1}, 64},     {"showAll", "R", {64, 0, 1, 1}, 64},
+        {"exactFit", "BR", {0, 0, 2, 1}, 64},   {"noBorder", "T", {0, 0, 2, 2}, 64},
+        {"noBorder", "BR", {0, -64, 2, 2}, 64},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        mStage.scaleMode(c.mode);
+        mStage.align(c.align);
+        // Scaled, the stage keeps its size and hears of no resize.
+        const auto heard = pumpPushed(mStage, {});
+        if (first) {
+            EXPECT_EQ(describe(heard), (std::vector<std::string>{"resize 128,64"}));
+            first = false;
+        }
+        const std::string name = std::string(c.mode) + " \"" + c.align + "\"";
+        EXPECT_EQ(mStage.windowWidth(), 128) << name;
+        EXPECT_EQ(mStage.stageWidth(), c.stageWidth) << name;
+        EXPECT_EQ(mStage.stageHeight(), 64) << name;
+        const platform::ContentPlacement p = mStage.contentPlacement();
+        EXPECT_EQ(std::vector<double>({p.x, p.y, p.scaleX, p.scaleY}),
+                  std::vector<double>(
+                      {c.placement.x, c.placement.y, c.placement.scaleX, c.placement.scaleY}))
+            << name;
+    }
+
+    // The mouse and the fingers arrive in stage pixels.
+    mStage.scaleMode("showAll");
+    mStage.align("");
+    platform::Multitouch::inputMode("touchPoint");
+    const auto pointer = pumpPushed(mStage, {buttonEvent(SDL_MOUSEBUTTONDOWN, 40, 10),
+                                             fingerEvent(SDL_FINGERDOWN, 1, 0.75f, 0.5f, 1.0f),
+                                             fingerEvent(SDL_FINGERUP, 1, 0.75f, 0.5f, 1.0f)});
+    platform::Multitouch::inputMode("none");
+    EXPECT_EQ(describe(pointer),
+              (std::vector<std::string>{"mouseDown 8,10", "touchBegin 1 primary 64,32 1",
+                                        "mouseDown 64,32", "touchEnd 1 primary 64,32 1",
+                                        "mouseUp 64,32"}));
 }

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "tools/assetgen/Generator.h"
@@ -329,6 +332,75 @@ TEST(GeneratedAssets, FontsCarryEveryPrintableCharacter) {
             EXPECT_GT(ink, 0) << "glyph " << id << " is empty";
         }
         SDL_FreeSurface(rgba);
+    }
+}
+
+// The ink of one glyph of a generated font page: rows of '#' and '.'.
+std::vector<std::string> glyphInk(const std::string& font, int id) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file((assetsDir() / "fonts" / (font + ".fnt")).c_str()));
+    pugi::xml_node c = doc.document_element().child("chars").find_child_by_attribute(
+        "char", "id", std::to_string(id).c_str());
+    Surface page(assetsDir() / "fonts" / (font + ".png"));
+    if (!c || !page.s) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(page.s, SDL_PIXELFORMAT_RGBA32, 0);
+    std::vector<std::string> rows;
+    const int x = c.attribute("x").as_int(), y = c.attribute("y").as_int();
+    for (int py = y; py < y + c.attribute("height").as_int(); ++py) {
+        std::string row;
+        for (int px = x; px < x + c.attribute("width").as_int(); ++px)
+            row += static_cast<const uint8_t*>(rgba->pixels)[py * rgba->pitch + px * 4 + 3] != 0
+                       ? '#'
+                       : '.';
+        rows.push_back(row);
+    }
+    SDL_FreeSurface(rgba);
+    return rows;
+}
+
+TEST(GeneratedAssets, TheCrystalSignIsACrystalInEveryFont) {
+    // The game writes its crystal counts with "$": each pixel font, at one
+    // and two pixels per cell (cpix16 is cpix9 doubled), draws it as a
+    // crystal as tall as the capitals: pointed at both ends, widest between,
+    // mirrored about its ridge (no dollar's S), with its facets drawn.
+    for (const std::string font : {"cpix7", "cpix9", "cpix16"}) {
+        const std::vector<std::string> sign = glyphInk(font, '$'), capital = glyphInk(font, 'H');
+        ASSERT_FALSE(sign.empty() || capital.empty()) << font;
+        std::string shown;
+        std::vector<int> widths;
+        int first = -1, last = -1, capitalFirst = -1, capitalLast = -1;
+        for (std::size_t y = 0; y < sign.size(); ++y) {
+            shown += sign[y] + "\n";
+            const std::string& row = sign[y];
+            EXPECT_EQ(row, std::string(row.rbegin(), row.rend())) << font << " is not mirrored";
+            const auto inkFrom = row.find('#');
+            if (inkFrom != std::string::npos) {
+                if (first < 0) first = static_cast<int>(y);
+                last = static_cast<int>(y);
+                widths.push_back(static_cast<int>(row.rfind('#') - inkFrom + 1));
+            }
+            if (capital[y].find('#') != std::string::npos) {
+                if (capitalFirst < 0) capitalFirst = static_cast<int>(y);
+                capitalLast = static_cast<int>(y);
+            }
+        }
+        SCOPED_TRACE(font + ":\n" + shown);
+        EXPECT_EQ(first, capitalFirst) << "as tall as the capitals";
+        EXPECT_EQ(last, capitalLast) << "standing on the baseline";
+        ASSERT_GE(widths.size(), 3u);
+        const int widest = *std::max_element(widths.begin(), widths.end());
+        const int narrowest = *std::min_element(widths.begin(), widths.end());
+        EXPECT_EQ(widths.front(), narrowest) << "a point on top";
+        EXPECT_EQ(widths.back(), narrowest) << "a point below";
+        EXPECT_LT(narrowest, widest);
+        // Blank cells inside the outline: the facets.
+        int facets = 0;
+        for (const std::string& row : sign) {
+            const auto from = row.find('#'), to = row.rfind('#');
+            if (from != std::string::npos)
+                facets += static_cast<int>(std::count(row.begin() + from, row.begin() + to, '.'));
+        }
+        EXPECT_GT(facets, 0) << "a solid blot";
     }
 }
 

@@ -162,9 +162,11 @@ std::vector<SpriteDef> uiAtlas(const Fonts& fonts) {
         cairo_fill(cr);
     };
     for (bool down : {false, true})
-        add(out, down ? "btn_gc_down" : "btn_gc", 48, 48, [=](cairo_t* cr) {
-            drawButton(cr, 48, 48, UI_BUTTON, down, 8);
-            trophy(cr, 24, 22 + (down ? 1 : 0), 1.6);
+        // 38 points high: the menu puts it 402 points down a 404-point
+        // column, which on a 480-point stage ends 2 points above the edge.
+        add(out, down ? "btn_gc_down" : "btn_gc", 38, 38, [=](cairo_t* cr) {
+            drawButton(cr, 38, 38, UI_BUTTON, down, 7);
+            trophy(cr, 19, 17.5 + (down ? 1 : 0), 1.25);
         });
     add(out, "icon_gc", 32, 32, [=](cairo_t* cr) {
         glow(cr, 16, 16, 16, RELIC, 0.3);

@@ -214,16 +214,60 @@ std::shared_ptr<platform::BitmapData> TextField::renderText(double scale,
 }
 
 void TextField::autoScaleNativeTextField(platform::text::NativeTextField& textField) {
+    // The sizes tried run down from the starting size in steps of one while
+    // above 4; the first that fits is kept, else the smallest.
     platform::text::TextFormat format = textField.defaultTextFormat();
-    double size = format.size;
+    double start = format.size;
     const double maxWidth = std::trunc(textField.width() - 4);
     const double maxHeight = std::trunc(textField.height() - 4);
-    while (textField.textWidth() > maxWidth || textField.textHeight() > maxHeight) {
-        if (size <= 4) break;
-        format.size = size--;
+    auto fits = [&] {
+        return textField.textWidth() <= maxWidth && textField.textHeight() <= maxHeight;
+    };
+    if (fits() || !(start > 4)) return;
+    auto apply = [&](double size) {
+        format.size = size;
         textField.defaultTextFormat(format);
         assignText(textField);
+    };
+
+    // Sizes at which a line of the field's font is taller than the field
+    // never fit: start at the largest step that may.
+    platform::text::NativeTextField probe;
+    probe.embedFonts(textField.embedFonts());
+    probe.defaultTextFormat(format);
+    probe.text("");
+    const platform::text::TextLineMetrics line = probe.getLineMetrics(0);
+    const double perPoint = (line.ascent + line.descent) / start;
+    if (perPoint > 0 && std::isfinite(perPoint)) {
+        const double stop = std::max(maxHeight / perPoint + 1, 4.0);
+        if (start > stop + 1) {
+            const double stepped = start - std::floor(start - stop);
+            start = stepped >= stop && stepped < stop + 1 ? stepped : stop;
+            if (start <= 4) start += 1;  // the smallest step above 4
+        }
     }
+    // The steps are start - k for k = 0 … last.
+    const double last = std::max(0.0, std::ceil(start - 4) - 1);
+    auto fitsAt = [&](double k) {
+        apply(start - k);
+        return fits();
+    };
+
+    // Step by step first, as far as sizes go in a field of sensible size;
+    // beyond, the text's extent grows with its size, so halve the range.
+    constexpr double STEPS = 32;
+    for (double k = 0; k <= last && k < STEPS; ++k)
+        if (fitsAt(k)) return;
+    if (last < STEPS || !fitsAt(last)) return;
+    double low = STEPS, high = last;  // the first fitting step is in [low, high]
+    while (low < high) {
+        const double middle = std::floor((low + high) / 2);
+        if (fitsAt(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (format.size != start - low) apply(start - low);
 }
 
 geom::Point TextField::calculateFilterOffset(platform::text::NativeTextField& textField,

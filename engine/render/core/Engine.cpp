@@ -18,6 +18,7 @@
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Multitouch.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/gpu/Context3D.h"
@@ -30,7 +31,6 @@ using platform::gpu::Stage3DEvent;
 Engine* Engine::sCurrent = nullptr;
 std::vector<Engine*> Engine::sAll;
 bool Engine::sHandleLostContext = true;
-bool Engine::sMultitouchEnabled = false;
 std::map<const platform::gpu::Stage3D*, Engine::ContextData> Engine::sContextData;
 
 namespace {
@@ -88,6 +88,10 @@ Engine::Engine(RootClass rootClass, platform::NativeStage* stage,
     data.clear();
     data[PROGRAM_DATA_NAME] = std::make_shared<ProgramMap>();
     mSupport = std::make_unique<RenderSupport>();
+
+    // The engine places and scales its content itself, through the viewport.
+    mNativeStage->scaleMode(platform::StageScaleMode::NO_SCALE);
+    mNativeStage->align("TL");
 
     auto listen = [this](const char* type, platform::NativeStage::Listener listener) {
         mNativeListenerTokens.push_back(mNativeStage->addEventListener(type, std::move(listener)));
@@ -520,9 +524,14 @@ void Engine::supportHighResolutions(bool value) {
 
 std::vector<std::string> Engine::touchEventTypes() const {
     std::vector<std::string> types;
-    if (sMultitouchEnabled) types = {"touchBegin", "touchMove", "touchEnd"};
-    if (!sMultitouchEnabled || platform::Capabilities::supportsCursor())
-        types.insert(types.end(), {"mouseDown", "mouseMove", "mouseUp"});
+    const bool multitouch = multitouchEnabled();
+    if (multitouch)
+        types = {platform::NativeEventType::TOUCH_BEGIN, platform::NativeEventType::TOUCH_MOVE,
+                 platform::NativeEventType::TOUCH_END};
+    if (!multitouch || platform::Capabilities::supportsCursor())
+        types.insert(types.end(),
+                     {platform::NativeEventType::MOUSE_DOWN, platform::NativeEventType::MOUSE_MOVE,
+                      platform::NativeEventType::MOUSE_UP});
     return types;
 }
 
@@ -598,11 +607,15 @@ double Engine::currentContentScaleFactor() {
     return s && s->contentScaleFactor ? s->contentScaleFactor() : 1.0;
 }
 
+bool Engine::multitouchEnabled() {
+    return platform::Multitouch::inputMode() == "touchPoint";
+}
+
 void Engine::multitouchEnabled(bool value) {
     if (sCurrent)
         throw platform::IllegalOperationError(
             "'multitouchEnabled' must be set before Engine instance is created");
-    sMultitouchEnabled = value;
+    platform::Multitouch::inputMode(value ? "touchPoint" : "none");
 }
 
 void Engine::handleLostContext(bool value) {
@@ -730,29 +743,45 @@ void Engine::updateNativeOverlay() {
 void Engine::onTouch(const platform::NativeEvent& event) {
     if (!mStarted) return;
     const std::string& type = event.type;
-    const double globalX = event.stageX, globalY = event.stageY;
-    if (type == platform::NativeEventType::MOUSE_DOWN)
+    const bool cursor = platform::Capabilities::supportsCursor();
+    const bool touch = type == platform::NativeEventType::TOUCH_BEGIN ||
+                       type == platform::NativeEventType::TOUCH_MOVE ||
+                       type == platform::NativeEventType::TOUCH_END;
+    int32_t touchID = 0;
+    double pressure = 1.0, width = 1.0, height = 1.0;
+    if (touch) {
+        // The primary touch point comes as the mouse too; with a cursor the
+        // mouse is the one that counts.
+        if (cursor && event.isPrimaryTouchPoint) return;
+        touchID = event.touchPointID;
+        pressure = event.pressure;
+        width = event.sizeX;
+        height = event.sizeY;
+    } else if (type == platform::NativeEventType::MOUSE_DOWN) {
         mLeftMouseDown = true;
-    else if (type == platform::NativeEventType::MOUSE_UP)
+    } else if (type == platform::NativeEventType::MOUSE_UP) {
         mLeftMouseDown = false;
+    }
 
     const char* phase = "hover";
-    if (type == "touchBegin" || type == platform::NativeEventType::MOUSE_DOWN)
+    if (type == platform::NativeEventType::TOUCH_BEGIN ||
+        type == platform::NativeEventType::MOUSE_DOWN)
         phase = "began";
-    else if (type == "touchEnd" || type == platform::NativeEventType::MOUSE_UP)
+    else if (type == platform::NativeEventType::TOUCH_END ||
+             type == platform::NativeEventType::MOUSE_UP)
         phase = "ended";
-    else if (type == "touchMove")
+    else if (type == platform::NativeEventType::TOUCH_MOVE)
         phase = "moved";
     else if (type == platform::NativeEventType::MOUSE_MOVE)
         phase = mLeftMouseDown ? "moved" : "hover";
 
-    const double x = mStage->stageWidth() * (globalX - mViewPort.x) / mViewPort.width;
-    const double y = mStage->stageHeight() * (globalY - mViewPort.y) / mViewPort.height;
+    const double x = mStage->stageWidth() * (event.stageX - mViewPort.x) / mViewPort.width;
+    const double y = mStage->stageHeight() * (event.stageY - mViewPort.y) / mViewPort.height;
     if (mTouchProcessor) {
-        mTouchProcessor->enqueue(0, phase, x, y, 1.0, 1.0, 1.0);
+        mTouchProcessor->enqueue(touchID, phase, x, y, pressure, width, height);
         // With a cursor, a released button leaves the pointer hovering.
-        if (type == platform::NativeEventType::MOUSE_UP)
-            mTouchProcessor->enqueue(0, "hover", x, y, 1.0, 1.0, 1.0);
+        if (cursor && type == platform::NativeEventType::MOUSE_UP)
+            mTouchProcessor->enqueue(touchID, "hover", x, y, 1.0, 1.0, 1.0);
     }
 }
 
@@ -762,8 +791,8 @@ void Engine::onMouseLeave() {
 
 void Engine::onKey(const platform::NativeEvent& event) {
     if (!mStarted) return;
-    events::KeyboardEvent keyEvent(event.type, event.charCode, event.keyCode, 0, event.ctrlKey,
-                                   event.altKey, event.shiftKey);
+    events::KeyboardEvent keyEvent(event.type, event.charCode, event.keyCode, event.keyLocation,
+                                   event.ctrlKey, event.altKey, event.shiftKey);
     makeCurrent();
     mStage->broadcastEvent(keyEvent);
     // The desktop platform gives keys no default action, so a prevented

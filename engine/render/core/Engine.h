@@ -165,7 +165,7 @@ public:
     static std::shared_ptr<platform::gpu::Context3D> currentContext();
     static animation::Juggler* currentJuggler();
     static double currentContentScaleFactor();
-    static bool multitouchEnabled() { return sMultitouchEnabled; }
+    static bool multitouchEnabled();
     static void multitouchEnabled(bool value);
     static bool handleLostContext() { return sHandleLostContext; }
     static void handleLostContext(bool value);
@@ -262,7 +262,6 @@ private:
     static Engine* sCurrent;
     static std::vector<Engine*> sAll;
     static bool sHandleLostContext;
-    static bool sMultitouchEnabled;
     static std::map<const platform::gpu::Stage3D*, ContextData> sContextData;
 };
 

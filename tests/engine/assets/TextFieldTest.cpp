@@ -16,6 +16,7 @@
 #include "engine/scene/errors/MissingContextError.h"
 #include "platform/Errors.h"
 #include "platform/Png.h"
+#include "platform/text/Font.h"
 #include "tests/engine/assets/TextureFixtures.h"
 #include "tests/engine/render/RenderFixtures.h"
 
@@ -296,6 +297,75 @@ TEST_F(SystemTextTest, AutoScaleShrinksToFitButNotBelowFive) {
     auto tiny = std::make_shared<TextField>(6, 6, "never fits", "Verdana", 4);
     tiny->autoScale(true);
     EXPECT_DOUBLE_EQ(tiny->textBounds().height, measureAt(4, 6, "never fits"));
+}
+
+// A size set from code far beyond any field ends where shrinking one step
+// at a time would: at the largest size that fits.
+TEST_F(SystemTextTest, AutoScaleFromAHugeSizeEndsAtTheLargestThatFits) {
+    struct Case {
+        double width;
+        double height;
+        bool autoSizeVertically;
+        const char* text;
+    };
+    const Case cases[] = {
+        {200, 40, false, "fits when small"},
+        {300, 300, false, "many words that wrap over a few lines of the field"},
+        {100, 40, true, "Autoscaled"},  // no height to bound it: one glyph per line at most
+    };
+    constexpr double LARGEST_INT = 2147483647;
+    for (const Case& c : cases) {
+        auto measure = [&](double size) {
+            platform::text::NativeTextField f;
+            f.width(c.width);
+            f.height(c.autoSizeVertically ? LARGEST_INT : c.height);
+            f.multiline(true);
+            f.wordWrap(true);
+            platform::text::TextFormat format{"Verdana", size};
+            format.kerning = true;
+            f.defaultTextFormat(format);
+            f.text(c.text);
+            return std::pair{f.textWidth(), f.textHeight()};
+        };
+        // No size above 400 fits any of these fields.
+        const double maxHeight = c.autoSizeVertically ? LARGEST_INT - 4 : c.height - 4;
+        double expected = 5;
+        for (double size = 400; size > 4; --size) {
+            const auto [w, h] = measure(size);
+            if (w <= c.width - 4 && h <= maxHeight) {
+                expected = size;
+                break;
+            }
+        }
+        ASSERT_GT(expected, 5) << c.text;
+        auto field = std::make_shared<TextField>(c.width, c.height, c.text, "Verdana", 1e9);
+        if (c.autoSizeVertically) field->autoSize("vertical");
+        field->autoScale(true);
+        const auto [w, h] = measure(expected);
+        EXPECT_DOUBLE_EQ(field->textBounds().width, w) << c.text;
+        EXPECT_DOUBLE_EQ(field->textBounds().height, h) << c.text;
+    }
+}
+
+// A font the application registered is the one an engine text field uses;
+// one it did not register falls back to the platform's fonts.
+TEST_F(SystemTextTest, RegisteredFontsAreTheEmbeddedOnes) {
+    const auto dir = platform::text::NativeTextField::fontDirectory();
+    ASSERT_TRUE(platform::text::Font::registerFont("Engine Own Face", "regular",
+                                                   dir / "DejaVuSerif-Bold.ttf"));
+    auto widthIn = [](const std::string& font, bool bold) {
+        platform::text::NativeTextField f;
+        f.width(1000);
+        platform::text::TextFormat format{font, 20, 0, bold};
+        format.kerning = true;
+        f.defaultTextFormat(format);
+        f.text("Embedded words");
+        return f.textWidth();
+    };
+    auto own = std::make_shared<TextField>(300, 40, "Embedded words", "Engine Own Face", 20);
+    EXPECT_DOUBLE_EQ(own->textBounds().width, widthIn("Serif", true));
+    auto device = std::make_shared<TextField>(300, 40, "Embedded words", "Not Registered", 20);
+    EXPECT_DOUBLE_EQ(device->textBounds().width, widthIn("Not Registered", false));
 }
 
 TEST_F(SystemTextTest, DeviceLossRedrawsTheCurrentText) {

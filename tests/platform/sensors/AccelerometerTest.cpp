@@ -88,6 +88,71 @@ TEST_F(AccelerometerTest, ArrowKeysAndADRampTheTiltSmoothly) {
     EXPECT_LT(lastX(), 0.0);
 }
 
+TEST_F(AccelerometerTest, AHeldKeyRampsUpAndBackDownAndATapStaysSmall) {
+    const double ramp = platform::Accelerometer::RAMP_MILLISECONDS;
+    key(platform::NativeEventType::KEY_DOWN, 'D');
+    run(600);
+    key(platform::NativeEventType::KEY_UP, 'D');
+    run(600);
+    // Held for 600 ms from 0, released, then 600 ms more: samples every 33 ms.
+    double previous = 0.0;
+    for (const auto& sample : samples) {
+        const double t = sample.timestamp, x = sample.accelerationX;
+        if (t <= 600) {
+            EXPECT_GE(x, previous) << "rising at " << t;
+            EXPECT_NEAR(x, std::min(1.0, t / ramp), 1e-9) << t;
+        } else {
+            EXPECT_LE(x, previous) << "falling at " << t;
+            EXPECT_LT(x, 1.0) << t;
+            EXPECT_NEAR(x, std::max(0.0, 1.0 - (t - 600) / ramp), 1e-9) << t;
+        }
+        previous = x;
+    }
+    EXPECT_EQ(lastX(), 0.0) << "level again";
+
+    // A 100 ms tap on the other side: a quarter of full tilt at most, and
+    // back to level after as long again.
+    samples.clear();
+    key(platform::NativeEventType::KEY_DOWN, platform::Keyboard::LEFT);
+    run(100);
+    key(platform::NativeEventType::KEY_UP, platform::Keyboard::LEFT);
+    run(300);
+    double deepest = 0.0;
+    for (const auto& sample : samples) deepest = std::min(deepest, sample.accelerationX);
+    EXPECT_LT(deepest, 0.0);
+    EXPECT_GE(deepest, -100 / ramp - 1e-9);
+    EXPECT_EQ(lastX(), 0.0);
+}
+
+TEST_F(AccelerometerTest, TheRampFollowsTheClockNotTheSampleCount) {
+    // However often it is sampled, 200 ms of a held key is half the ramp.
+    for (const double interval : {10.0, 33.0, 100.0, 200.0}) {
+        platform::Accelerometer accelerometer(&mStage);
+        accelerometer.setRequestedUpdateInterval(interval);
+        double x = 0.0;
+        accelerometer.setOnUpdate(
+            [&](const platform::AccelerometerEvent& e) { x = e.accelerationX; });
+        key(platform::NativeEventType::KEY_DOWN, 'D');
+        run(200);
+        key(platform::NativeEventType::KEY_UP, 'D');
+        EXPECT_NEAR(accelerometer.keyboardTilt(), 0.5, 1e-9) << interval;
+        // The last sample was taken at most one interval before the release.
+        EXPECT_GE(x, 0.5 - interval / platform::Accelerometer::RAMP_MILLISECONDS - 1e-9);
+        run(400);
+        EXPECT_EQ(x, 0.0) << interval;
+    }
+    // A tap between two samples still counts for as long as it was held.
+    mAccelerometer.setRequestedUpdateInterval(100);
+    samples.clear();
+    run(10);
+    key(platform::NativeEventType::KEY_DOWN, 'D');
+    run(60);
+    key(platform::NativeEventType::KEY_UP, 'D');
+    run(30);
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_NEAR(lastX(), (60 - 30) / platform::Accelerometer::RAMP_MILLISECONDS, 1e-9);
+}
+
 TEST_F(AccelerometerTest, AScriptReplacesTheKeyboardAndHoldsItsLastTilt) {
     platform::TiltScript script({0.25, -0.5});
     mAccelerometer.setSource(script.source());

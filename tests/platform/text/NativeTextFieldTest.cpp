@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
 #include "platform/display/BitmapData.h"
+#include "platform/text/Font.h"
 #include "platform/text/NativeTextField.h"
 
 using platform::BitmapData;
@@ -98,13 +100,300 @@ TEST(NativeTextFieldTest, DrawsInItsColourAlignedAndClipped) {
     EXPECT_LT(last, 80);
 }
 
-TEST(NativeTextFieldTest, MarkupIsDroppedAndAnyFontNameRenders) {
-    auto f = field(300, "");
-    f.htmlText("<b>a &lt; b</b> &amp; c");
-    EXPECT_EQ(f.text(), "a < b & c");
-    EXPECT_NEAR(f.textWidth(), field(300, "a < b & c").textWidth(), 1e-9);
+TEST(NativeTextFieldTest, AnyFontNameRenders) {
     EXPECT_GT(field(300, "x", {"No Such Font", 12}).textWidth(), 0);
     EXPECT_GT(field(300, "x", {"Courier New", 12, 0, false, true}).textWidth(), 0);
+}
+
+// --- HTML text ---
+
+TEST(NativeTextFieldTest, MarkupLeavesItsTextWithBreaksAndEntities) {
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "<font size='+1'><b>";
+    const std::pair<std::string, std::string> cases[] = {
+        {"<b>a &lt; b</b> &amp; c", "a < b & c"},
+        {"&quot;&apos;&gt;&#65;&#x42;&#X43;", "\"'>ABC"},
+        {"&nosuch; &#0; &#xD800; &#99999999; & x", "&nosuch; &#0; &#xD800; &#99999999; & x"},
+        {"a<br>b<BR/>c", "a\nb\nc"},
+        {"<p>one</p><p align='right'>two</p>three", "one\ntwo\nthree"},
+        {"x<p>y</p>", "x\ny"},
+        {"<blink>kept</blink><img src='a.png'/><!-- a <b> comment -->", "kept"},
+        {"<font face=\"a>b\" size='20'>quoted</font>", "quoted"},
+        {"</i></font>stray closers", "stray closers"},
+        {"<b><i>crossed</b>after", "crossedafter"},
+        {deep + "deep</b>", "deep"},
+        {"text <b unterminated", "text "},
+        {"<!-- never closed", ""},
+        {"\xE2\x82\xAC <u>\xC3\xA9</u>", "\xE2\x82\xAC \xC3\xA9"},
+    };
+    for (const auto& [markup, plain] : cases) {
+        NativeTextField f;
+        f.htmlText(markup);
+        EXPECT_EQ(f.text(), plain) << markup;
+    }
+}
+
+TEST(NativeTextFieldTest, MarkupFormatsItsRuns) {
+    const double plain = field(400, "Hello").textWidth();
+    const double lineHeight = field(400, "Hello").textHeight();
+    auto html = [](const std::string& markup, TextFormat format = {"Verdana", 12}) {
+        auto f = field(400, "", format);
+        f.htmlText(markup);
+        return f;
+    };
+    EXPECT_GT(html("<b>Hello</b>").textWidth(), plain);
+    const double large = field(400, "Hello", {"Verdana", 24}).textWidth();
+    EXPECT_EQ(html("<font size='24'>Hello</font>").textWidth(), large);
+    EXPECT_EQ(html("<font size='+12'>Hello</font>").textWidth(), large);
+    // A line is as tall as its largest run.
+    EXPECT_NEAR(html("Hi <font size='24'>Hello</font>").textHeight(), 2 * lineHeight, 2);
+    EXPECT_NEAR(html("Hi<br><font size='24'>Hello</font>").textHeight(), 3 * lineHeight, 2);
+    // The face: a monospaced run has equal advances.
+    EXPECT_NEAR(html("<font face='Courier'>iiii</font>").textWidth(),
+                html("<font face='Courier'>MMMM</font>").textWidth(), 1e-9);
+    // Paragraph alignment.
+    auto aligned = html("<p align='right'>right</p><p align='center'>mid</p>left");
+    ASSERT_EQ(aligned.numLines(), 3);
+    const auto right = aligned.getLineMetrics(0), center = aligned.getLineMetrics(1);
+    EXPECT_NEAR(right.x + right.width, 400 - NativeTextField::GUTTER, 1e-9);
+    EXPECT_NEAR(center.x, (400 - center.width) / 2, 1e-9);
+    EXPECT_EQ(aligned.getLineMetrics(2).x, NativeTextField::GUTTER);
+    EXPECT_EQ(aligned.getLineOffset(1), 6);
+
+    // Colours, italic and underline on the pixels: a red run, a green
+    // italic run and an underlined blue run side by side.
+    auto drawn = html(
+        "<font color='#ff0000'>II</font><i><font color='#00FF00'>II</font></i>"
+        "<u><font color='#0000ff'>__ __</font></u>",
+        {"Verdana", 20});
+    BitmapData bitmap(400, 40, true, 0);
+    drawn.drawTo(bitmap, 0, 0);
+    auto columnsOf = [&](uint32_t argb) {
+        std::pair<int, int> span{-1, -1};
+        for (int x = 0; x < bitmap.width(); ++x)
+            for (int y = 0; y < bitmap.height(); ++y)
+                if (bitmap.getPixel32(x, y) == argb) {
+                    if (span.first < 0) span.first = x;
+                    span.second = x;
+                }
+        return span;
+    };
+    const auto red = columnsOf(0xFFFF0000), green = columnsOf(0xFF00FF00),
+               blue = columnsOf(0xFF0000FF);
+    ASSERT_GE(red.first, 0);
+    ASSERT_GE(green.first, 0);
+    ASSERT_GE(blue.first, 0);
+    EXPECT_LT(red.second, green.first);
+    EXPECT_LT(green.second, blue.first);
+    // Slanted: the italic strokes' ink moves right from the bottom up.
+    auto inkRow = [&](int y) {
+        for (int x = green.first; x <= green.second; ++x)
+            if (bitmap.getPixel32(x, y) == 0xFF00FF00) return x;
+        return -1;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 40; ++y)
+        if (inkRow(y) >= 0) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    EXPECT_GT(inkRow(top), inkRow(bottom) + 1);
+    // The underline runs under the space between the underscores too.
+    EXPECT_GT(blue.second - blue.first, 30);
+}
+
+// Random markup: made of pieces of tags, entities and text, cut anywhere.
+TEST(NativeTextFieldTest, RandomMarkupNeverFailsNorShowsTags) {
+    const char* pieces[] = {"<b>",
+                            "</b>",
+                            "<i>",
+                            "</i",
+                            "<u",
+                            ">",
+                            "</u>",
+                            "<br>",
+                            "<br/>",
+                            "<p align='center'>",
+                            "<p align=right",
+                            "</p>",
+                            "<font size='",
+                            "size=\"-40\"",
+                            "<font color='#12345678' size='1e308'>",
+                            "</font>",
+                            "<font face='Courier' size='+3'>",
+                            "<!--",
+                            "-->",
+                            "<x y='",
+                            "'",
+                            "\"",
+                            "&",
+                            "&#",
+                            "&#x1F600;",
+                            "&amp",
+                            ";",
+                            "&lt;",
+                            "text ",
+                            "\n",
+                            "\r\n",
+                            "\xC3",
+                            "\xA9",
+                            "  ",
+                            "W",
+                            "<",
+                            "=",
+                            "/"};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    BitmapData bitmap(80, 40, true, 0);
+    for (int round = 0; round < 3000; ++round) {
+        std::string markup;
+        const int count = static_cast<int>(next() % 24);
+        for (int i = 0; i < count; ++i) markup += pieces[next() % std::size(pieces)];
+        if (next() % 3 == 0) markup.resize(next() % (markup.size() + 1));
+        auto f = field(60 + next() % 40, "");
+        f.filters({{"glow", {{"blurX", 2}, {"blurY", 2}}}});
+        f.htmlText(markup);
+        const std::string shown = f.text();
+        // Every '<' of the text comes from an entity.
+        std::size_t entities = 0;
+        for (std::size_t at = markup.find("&lt;"); at != std::string::npos;
+             at = markup.find("&lt;", at + 1))
+            ++entities;
+        EXPECT_LE(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '<')), entities)
+            << markup;
+        EXPECT_GE(f.textHeight(), 0);
+        f.drawTo(bitmap, 0, 0);
+        for (int line = 0; line < f.numLines(); ++line) f.getLineMetrics(line);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --- filters ---
+
+// A thick black "I" in a 60 × 60 bitmap, drawn with the given filters.
+BitmapData drawnI(const std::vector<platform::text::BitmapFilter>& filters) {
+    auto f = field(20, "I", {"Verdana", 40, 0x000000, true});
+    f.height(60);
+    f.filters(filters);
+    BitmapData bitmap(60, 60, true, 0);
+    f.drawTo(bitmap, 20, 5);
+    return bitmap;
+}
+
+uint32_t alphaOf(const BitmapData& b, int x, int y) {
+    return b.getPixel32(x, y) >> 24;
+}
+
+TEST(NativeTextFieldTest, GlowAndDropShadowAreDrawnAroundTheText) {
+    const BitmapData plain = drawnI({});
+    // An opaque pixel of the stroke and a transparent one right of it.
+    int inkX = -1, inkY = 30;
+    for (int x = 0; x < 60 && inkX < 0; ++x)
+        if (alphaOf(plain, x, inkY) == 255) inkX = x;
+    ASSERT_GE(inkX, 0);
+    int edge = inkX;
+    while (alphaOf(plain, edge + 1, inkY) > 0) ++edge;
+    const int outside = edge + 2;
+    ASSERT_EQ(alphaOf(plain, outside, inkY), 0u);
+
+    // Per filter: the stroke's pixel, and the colour just right of the
+    // stroke (none: left transparent).
+    struct Case {
+        const char* name;
+        platform::text::BitmapFilter filter;
+        std::optional<uint32_t> ink;
+        std::optional<uint32_t> nearRgb;
+    };
+    const Case cases[] = {
+        {"glow", {"glow", {{"color", 0xFF0000}, {"strength", 2}}}, 0xFF000000, 0xFF0000},
+        {"glow, knockout", {"glow", {{"color", 0xFF0000}, {"knockout", 1}}}, 0, 0xFF0000},
+        // Unblurred, a glow stays on the text's own pixels.
+        {"glow, no blur", {"glow", {{"blurX", 0}, {"blurY", 0}}}, 0xFF000000, std::nullopt},
+        // Inside a stroke as wide as the box, the inner glow tints the black.
+        {"inner glow",
+         {"glow", {{"color", 0x00FF00}, {"inner", 1}, {"blurX", 40}, {"blurY", 40}}},
+         std::nullopt,
+         std::nullopt},
+        {"sharp shadow",
+         {"dropShadow",
+          {{"color", 0x0000FF}, {"distance", 2}, {"angle", 0}, {"blurX", 0}, {"blurY", 0}}},
+         0xFF000000,
+         0x0000FF},
+    };
+    for (const Case& c : cases) {
+        const BitmapData drawn = drawnI({c.filter});
+        if (c.ink) {
+            EXPECT_EQ(drawn.getPixel32(inkX, inkY), *c.ink) << c.name;
+        }
+        const uint32_t near = drawn.getPixel32(outside, inkY);
+        if (c.nearRgb) {
+            EXPECT_GT(near >> 24, 0u) << c.name;
+            EXPECT_EQ(near & 0xFFFFFF, *c.nearRgb) << c.name;
+        } else {
+            EXPECT_EQ(near, 0u) << c.name;
+        }
+    }
+    const uint32_t tinted = drawnI({cases[3].filter}).getPixel32(inkX, inkY);
+    EXPECT_EQ(tinted >> 24, 255u);
+    EXPECT_GT(tinted & 0xFF00, 0u);
+
+    // A sharp shadow is the text moved by its distance along its angle:
+    // straight down by 3 here, drawn with the text left out.
+    const BitmapData shadow = drawnI({{"dropShadow",
+                                       {{"distance", 3},
+                                        {"angle", 90},
+                                        {"blurX", 0},
+                                        {"blurY", 0},
+                                        {"alpha", 0.5},
+                                        {"hideObject", 1}}}});
+    for (int y = 0; y + 3 < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_NEAR(alphaOf(shadow, x, y + 3), alphaOf(plain, x, y) / 2.0, 1.0)
+                << x << "," << y;
+    // Filters of unknown kinds draw the text alone.
+    const BitmapData other = drawnI({{"bevel", {}}});
+    EXPECT_EQ(other.image().pixels, plain.image().pixels);
+}
+
+// --- embedded fonts ---
+
+TEST(NativeTextFieldTest, EmbeddedFontsAreOnlyTheRegisteredOnes) {
+    using platform::text::Font;
+    const auto serif = NativeTextField::fontDirectory() / "DejaVuSerif.ttf";
+    EXPECT_FALSE(Font::registerFont("Own Face", "regular", "/no/such/font.ttf"));
+    EXPECT_FALSE(Font::registerFont("Own Face", "heavy", serif));
+    ASSERT_TRUE(Font::registerFont("Own Face", "regular", serif));
+
+    auto embedded = [](const std::string& font, bool bold = false) {
+        auto f = field(400, "", {font, 16, 0, bold});
+        f.embedFonts(true);
+        f.text("Hello world");
+        return f;
+    };
+    const double serifWidth = field(400, "Hello world", {"Serif", 16}).textWidth();
+    // Registered: set in that file, whatever the platform maps the name to.
+    EXPECT_EQ(embedded("own face").textWidth(), serifWidth);
+    EXPECT_NE(field(400, "Hello world", {"Own Face", 16}).textWidth(), serifWidth);
+    // Not registered (or not in that style): nothing measured, nothing drawn.
+    for (auto f : {embedded("Verdana"), embedded("Own Face", true)}) {
+        EXPECT_EQ(f.textWidth(), 0);
+        BitmapData bitmap(100, 30, true, 0);
+        f.drawTo(bitmap, 0, 0);
+        EXPECT_EQ(inkColumns(bitmap).first, -1);
+    }
+    ASSERT_TRUE(Font::registerFont("Own Face", "bold",
+                                   NativeTextField::fontDirectory() / "DejaVuSerif-Bold.ttf"));
+    EXPECT_GT(embedded("Own Face", true).textWidth(), serifWidth);
+    // Turned off again, the platform's fonts draw.
+    auto f = embedded("Verdana");
+    f.embedFonts(false);
+    EXPECT_GT(f.textWidth(), 0);
 }
 
 }  // namespace

@@ -156,6 +156,63 @@ TEST_F(StageTextTest, EnterIsKeyCode13OnKeyUp) {
     EXPECT_EQ(input.text(), "ACE");  // one line: Enter adds nothing
 }
 
+TEST_F(StageTextTest, KeysHeldBeforeTheFocusCameTypeNothing) {
+    // A key's press (or repeat) as the keyboard sends it: the key, then its text.
+    const auto press = [&](uint32_t code, const std::string& text) {
+        NativeEvent down;
+        down.type = NativeEventType::KEY_DOWN;
+        down.keyCode = code;
+        native.post(down);
+        if (!text.empty()) {
+            NativeEvent typed;
+            typed.type = NativeEventType::TEXT_INPUT;
+            typed.text = text;
+            native.post(typed);
+        }
+        native.pumpEvents();
+    };
+    const auto release = [&](uint32_t code) {
+        NativeEvent up;
+        up.type = NativeEventType::KEY_UP;
+        up.keyCode = code;
+        native.post(up);
+        native.pumpEvents();
+    };
+    // Steering and Enter held down while the input opens.
+    press('D', "");
+    press(Keyboard::ENTER, "");
+    input.assignFocus();
+    for (int i = 0; i < 5; ++i) press('D', "d");  // the held key repeats
+    release(Keyboard::ENTER);
+    EXPECT_EQ(input.text(), "");
+    EXPECT_EQ(count("keyDown:68"), 0);
+    EXPECT_EQ(count("keyUp:13"), 0) << "the release of an earlier Enter answers nothing";
+
+    // Keys pressed now are typed, while the held one goes on repeating.
+    press('A', "a");
+    press('D', "d");
+    release('A');
+    press(Keyboard::BACKSPACE, "");
+    press('N', "n");
+    EXPECT_EQ(input.text(), "n");
+    EXPECT_EQ(count("keyDown:65"), 1);
+    // Released and pressed again, the steering key types too; text that
+    // comes without a key (composed, scripted) is taken as well.
+    release('D');
+    press('D', "d");
+    type("y");
+    EXPECT_EQ(input.text(), "ndy");
+
+    // The focus taken again while nothing is held: every key counts.
+    release('D');
+    input.dispose();
+    StageText fresh;
+    fresh.stage(&native);
+    fresh.assignFocus();
+    press('D', "d");
+    EXPECT_EQ(fresh.text(), "d");
+}
+
 TEST_F(StageTextTest, ListenerMayDisposeTheInputDuringItsEvent) {
     auto* doomed = new StageText();
     doomed->stage(&native);
@@ -214,9 +271,98 @@ TEST_F(StageTextTest, DrawsItsViewportAndABlinkingCaret) {
     EXPECT_GE(caretColumn, 100);
 }
 
+// Rows of the picture with ink of a colour (RGB).
+std::vector<int> inkRows(const platform::BitmapData& picture, uint32_t argb) {
+    std::vector<int> rows;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.getPixel32(x, y) & 0xFFFFFF) == argb &&
+                picture.getPixel32(x, y) >> 24 > 0) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+TEST_F(StageTextTest, MultiLineInputEditsLines) {
+    StageText lines({true});
+    EXPECT_TRUE(lines.multiline());
+    lines.stage(&native);
+    lines.fontFamily("Courier");  // equal advances: columns line up
+    lines.fontSize(16);
+    lines.viewPort({0, 0, 400, 200});
+    lines.assignFocus();
+    type("abc");
+    key(Keyboard::ENTER);
+    type("xy");
+    key(Keyboard::ENTER);
+    type("long line");
+    EXPECT_EQ(lines.text(), "abc\nxy\nlong line");
+
+    // Up and Down keep the column where the line is long enough.
+    const std::pair<uint32_t, int32_t> moves[] = {
+        {Keyboard::UP, 6},    // end of "xy"
+        {Keyboard::UP, 2},    // "ab|c"
+        {Keyboard::UP, 0},    // above the first line: its start
+        {Keyboard::DOWN, 4},  // "|xy"
+        {Keyboard::END, 6},  {Keyboard::HOME, 4}, {Keyboard::DOWN, 7},  {Keyboard::RIGHT, 8},
+        {Keyboard::UP, 5},   {Keyboard::DOWN, 8}, {Keyboard::DOWN, 16},  // below the last: its end
+    };
+    for (const auto& [code, expected] : moves) {
+        key(code);
+        EXPECT_EQ(lines.selectionActiveIndex(), expected) << code;
+    }
+    // Enter replaces a selection and counts against maxChars.
+    lines.selectRange(3, 4);
+    key(Keyboard::BACKSPACE);
+    EXPECT_EQ(lines.text(), "abcxy\nlong line");
+    lines.maxChars(16);
+    key(Keyboard::ENTER);
+    key(Keyboard::ENTER);
+    EXPECT_EQ(lines.text(), "abc\nxy\nlong line");
+
+    // Three lines drawn one under the other, each as tall as the font.
+    lines.color(0xFF0000);
+    platform::BitmapData picture(400, 200, true, 0);
+    lines.drawViewPortToBitmapData(picture);
+    const std::vector<int> rows = inkRows(picture, 0xFF0000);
+    ASSERT_FALSE(rows.empty());
+    int bands = 1;
+    for (std::size_t i = 1; i < rows.size(); ++i) bands += rows[i] > rows[i - 1] + 1;
+    EXPECT_EQ(bands, 3);
+    EXPECT_GT(rows.back() - rows.front(), 2 * 16);
+}
+
+TEST_F(StageTextTest, MultiLineInputWrapsAtItsWidthAndScrollsToTheCaret) {
+    StageText lines({true});
+    lines.stage(&native);
+    lines.fontSize(16);
+    lines.color(0x0000FF);
+    lines.viewPort({0, 0, 80, 40});  // two lines of 16 pixels
+    lines.text("one two three four five six");
+    lines.assignFocus();
+    platform::BitmapData live(80, 40, true, 0);
+    lines.drawLive(live);
+    // The caret at the end of the last wrapped line is in view, low.
+    const std::vector<int> rows = inkRows(live, 0x0000FF);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GT(rows.back(), 20);
+
+    // Home and End keep to the wrapped line; Up moves onto the line above.
+    key(Keyboard::HOME);
+    const int32_t lastLineStart = lines.selectionActiveIndex();
+    EXPECT_GT(lastLineStart, 0);
+    EXPECT_EQ(lines.text().substr(static_cast<std::size_t>(lastLineStart)).find(' '),
+              std::string::npos);
+    key(Keyboard::UP);
+    EXPECT_LT(lines.selectionActiveIndex(), lastLineStart);
+    key(Keyboard::END);
+    EXPECT_EQ(lines.selectionActiveIndex(), lastLineStart - 1);  // before the wrapping space
+}
+
 class StageTextClipboardTest : public testsupport::GlStageTest {};
 
-TEST_F(StageTextClipboardTest, CtrlVPastesOneLine) {
+TEST_F(StageTextClipboardTest, CtrlVPastesOneLineOrKeepsTheLines) {
     ASSERT_EQ(SDL_SetClipboardText("two\nlines"), 0) << SDL_GetError();
     StageText input;
     input.stage(&mStage);
@@ -229,6 +375,14 @@ TEST_F(StageTextClipboardTest, CtrlVPastesOneLine) {
     mStage.post(paste);
     mStage.pumpEvents();
     EXPECT_EQ(input.text(), "two line");
+
+    ASSERT_EQ(SDL_SetClipboardText("two\r\nlines\tand\rmore"), 0) << SDL_GetError();
+    StageText lines({true});
+    lines.stage(&mStage);
+    lines.assignFocus();
+    mStage.post(paste);
+    mStage.pumpEvents();
+    EXPECT_EQ(lines.text(), "two\nlines and\nmore");
 }
 
 }  // namespace
