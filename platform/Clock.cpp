@@ -11,6 +11,7 @@ using Steady = std::chrono::steady_clock;
 struct ClockState {
     Steady::time_point start = Steady::now();
     bool manual = false;
+    bool fixedStep = false;
     double manualTime = 0.0;
 };
 
@@ -46,6 +47,18 @@ void Clock::resetManual(double milliseconds) {
     auto& s = state();
     s.manual = true;
     s.manualTime = milliseconds;
+}
+
+void Clock::setFixedStep(bool fixedStep) {
+    auto& s = state();
+    // Frame times are differences of the clock's readings: from a real-time
+    // origin they round differently from run to run, and so does getTimer().
+    if (fixedStep && !s.fixedStep) resetManual(0.0);
+    s.fixedStep = fixedStep;
+}
+
+bool Clock::isFixedStep() {
+    return state().fixedStep;
 }
 
 int32_t getTimer() {

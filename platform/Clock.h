@@ -21,6 +21,14 @@ public:
     static void advance(double milliseconds);
     // Back to a manual clock at 0 (tests).
     static void resetManual(double milliseconds = 0.0);
+
+    // A fixed-step run (--fixed-step): the clock is manual and starts at 0,
+    // whatever time the process took to get there, and whatever would
+    // otherwise arrive when the machine gets to it (sound completions, HTTP
+    // results, work finished on other threads) arrives on a frame that the
+    // manual clock decides. Off again: the clock stays manual where it is.
+    static void setFixedStep(bool fixedStep);
+    static bool isFixedStep();
 };
 
 }  // namespace platform

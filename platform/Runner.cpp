@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -40,6 +41,8 @@ std::string RunnerOptions::usage() {
            "  --input-script FILE play the input written in FILE (see the README)\n"
            "  --seed N            seed the random numbers (with --fixed-step: a replayable run)\n"
            "  --frame-hashes FILE write each frame's number and pixel hash to FILE\n"
+           "  --frame-sleep MS    sleep a random 0..MS ms at the start and after each frame "
+           "(tests)\n"
            "  --help              this text\n";
 }
 
@@ -102,6 +105,12 @@ std::optional<RunnerOptions> RunnerOptions::parse(const std::vector<std::string>
         } else if (arg == "--frame-hashes") {
             if (!value(v)) return std::nullopt;
             options.frameHashes = v;
+        } else if (arg == "--frame-sleep") {
+            if (!value(v)) return std::nullopt;
+            if (!parseInt(v, options.frameSleep) || options.frameSleep < 0) {
+                error = "--frame-sleep needs a whole number >= 0, not " + v;
+                return std::nullopt;
+            }
         } else if (arg == "--assets-dir") {
             if (!value(v)) return std::nullopt;
             options.assetsDir = v;
@@ -136,13 +145,30 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
             return 2;
         }
     }
+    // A slow machine, for tests: a random sleep before the run starts and
+    // after each frame. The lengths are the machine's business and never
+    // draw from the game's random numbers.
+    std::minstd_rand sleepRandom{std::random_device{}()};
+    std::uniform_int_distribution<int> sleepLength(0, mOptions.frameSleep);
+    const auto slowDown = [&] {
+        if (mOptions.frameSleep > 0) SDL_Delay(static_cast<Uint32>(sleepLength(sleepRandom)));
+    };
+    slowDown();
+
     if (mOptions.seed) seedMathRandom(*mOptions.seed);
     if (mOptions.dataDir) Files::setStorageDirectory(*mOptions.dataDir);
     if (const auto unusable = Files::checkStorageDirectory())
         trace("Data folder " + Files::storageDirectory().string() + " cannot be used (" +
               *unusable + "): the game plays on without saving");
     if (mOptions.assetsDir) Files::setApplicationDirectory(*mOptions.assetsDir);
-    if (mOptions.fixedStep) Clock::setManual(true);
+    if (mOptions.fixedStep) Clock::setFixedStep(true);
+    // Fixed for this run only (tests run several in one process).
+    struct FixedStepEnd {
+        bool on;
+        ~FixedStepEnd() {
+            if (on) Clock::setFixedStep(false);
+        }
+    } fixedStepEnd{mOptions.fixedStep};
 
     if (!mStage.open(mOptions.stage)) return 1;
     mStage.setFrameHashing(mFrameHashes.is_open());
@@ -154,6 +180,7 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
         const bool last = mOptions.frames >= 0 && frameCount + 1 == mOptions.frames;
         frame(frameCount, last);
         ++frameCount;
+        slowDown();
 
         const double interval = 1000.0 / mStage.frameRate();
         if (mOptions.fixedStep) {

@@ -24,6 +24,8 @@ struct RunnerOptions {
     std::optional<std::filesystem::path> inputScript;  // see InputScript
     std::optional<uint64_t> seed;                      // seeds the process's random numbers
     std::filesystem::path frameHashes;  // one line per frame: its number and its pixels' hash
+    int frameSleep =
+        0;  // a random 0..frameSleep ms sleep at the start and after each frame (tests)
     bool help = false;
 
     // Parses argv; on a bad option answers nullopt and fills `error`.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -17,6 +18,13 @@ struct ChannelState {
     bool done = false;
     double endPosition = 0.0;
     std::chrono::steady_clock::time_point started;
+    // Started in a fixed-step run: start and end (infinity while it loops
+    // until stopped) on the manual clock, which alone decides the position
+    // and the completion; what the mixer's thread says is not heard.
+    bool fixedStep = false;
+    double fixedStart = 0.0;
+    double fixedEnd = 0.0;
+    uint64_t order = 0;  // starts counted, so that completions due together keep their order
     std::weak_ptr<SoundChannel> owner;
 
     double elapsedMs() const;

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Trace.h"
 #include "platform/media/ChannelState.h"
 #include "platform/media/SoundChannel.h"
@@ -33,6 +35,7 @@ struct MixerState {
     std::vector<std::shared_ptr<ChannelState>> bound =
         std::vector<std::shared_ptr<ChannelState>>(kChannels);
     std::deque<std::shared_ptr<ChannelState>> finished;
+    uint64_t starts = 0;  // main thread only
 
     // Sounds held by long-lived objects may be freed after this state at
     // exit; freeing a playing chunk must then not call back into it.
@@ -46,12 +49,14 @@ MixerState& mixer() {
     return state;
 }
 
-// Runs on the mixer's thread (or inside Mix_HaltChannel): hand the state to
-// the main thread.
+// Runs on the mixer's thread (or inside Mix_HaltChannel and Mix_PlayChannel):
+// hand the state to the main thread. A fixed-step channel ends by the manual
+// clock instead, whenever the device gets to the end of its samples.
 void channelFinished(int channel) {
     MixerState& m = mixer();
     std::lock_guard guard(m.lock);
     if (channel < 0 || channel >= kChannels || !m.bound[channel]) return;
+    if (m.bound[channel]->fixedStep) return;
     m.finished.push_back(std::move(m.bound[channel]));
 }
 
@@ -77,8 +82,11 @@ void applyTransform(int channel, double volume, double pan) {
 
 double ChannelState::elapsedMs() const {
     if (done) return endPosition;
-    const auto now = std::chrono::steady_clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(now - started).count();
+    const double ms =
+        fixedStep
+            ? Clock::now() - fixedStart
+            : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                  .count();
     if (length <= 0.0) return 0.0;
     return loops > 0 ? std::fmod(ms, length) : std::min(ms, length);
 }
@@ -160,10 +168,19 @@ double SoundMixer::bytesPerMillisecond() {
 int SoundMixer::dispatchCompletions() {
     MixerState& m = mixer();
     std::deque<std::shared_ptr<ChannelState>> ready;
+    std::vector<std::shared_ptr<ChannelState>> due;
+    const double now = Clock::now();
     {
         std::lock_guard guard(m.lock);
         ready.swap(m.finished);
+        for (auto& state : m.bound)
+            if (state && state->fixedStep && state->fixedEnd <= now)
+                due.push_back(std::move(state));
     }
+    std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        return a->fixedEnd != b->fixedEnd ? a->fixedEnd < b->fixedEnd : a->order < b->order;
+    });
+    ready.insert(ready.end(), due.begin(), due.end());
     int count = 0;
     for (auto& state : ready) {
         if (state->done) continue;  // stopped after it finished: no completion
@@ -184,11 +201,23 @@ std::shared_ptr<SoundChannel> SoundMixer::start(const void* chunk, double length
     auto state = std::make_shared<ChannelState>();
     state->length = lengthMs;
     state->loops = loops;
+    // The mixer counts plays after the first; the largest counts mean "until stopped".
+    const int mixLoops = loops >= 1000000 ? -1 : std::max(0, loops);
+    state->order = ++m.starts;
+    // A fixed-step run counts a channel busy until the manual clock ends it
+    // (the device may still be playing its last samples, or be done long
+    // before): which channel is free must not depend on the device's pace.
+    state->fixedStep = Clock::isFixedStep();
+    if (state->fixedStep) {
+        state->fixedStart = Clock::now();
+        state->fixedEnd = mixLoops < 0 ? std::numeric_limits<double>::infinity()
+                                       : state->fixedStart + lengthMs * (mixLoops + 1);
+    }
     int channel = -1;
     {
         std::lock_guard guard(m.lock);
         for (int i = 0; i < kChannels; ++i) {
-            if (!m.bound[i] && !Mix_Playing(i)) {
+            if (!m.bound[i] && (state->fixedStep || !Mix_Playing(i))) {
                 channel = i;
                 m.bound[i] = state;  // bound before it starts: a short sound may end at once
                 break;
@@ -199,8 +228,6 @@ std::shared_ptr<SoundChannel> SoundMixer::start(const void* chunk, double length
     state->index = channel;
     applyTransform(channel, volume, pan);
     state->started = std::chrono::steady_clock::now();
-    // The mixer counts plays after the first; the largest counts mean "until stopped".
-    const int mixLoops = loops >= 1000000 ? -1 : std::max(0, loops);
     if (Mix_PlayChannel(channel, static_cast<Mix_Chunk*>(const_cast<void*>(chunk)), mixLoops) < 0) {
         std::lock_guard guard(m.lock);
         if (m.bound[channel] == state) m.bound[channel].reset();

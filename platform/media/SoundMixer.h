@@ -11,7 +11,11 @@ class SoundChannel;
 // driver when no sound device can be had, so a machine without one plays
 // silently instead of failing. Completions arrive on the mixer's thread and
 // are delivered on the main thread by dispatchCompletions(), which the main
-// loop calls once a frame.
+// loop calls once a frame. A channel started in a fixed-step run
+// (Clock::isFixedStep) ends by the manual clock instead: its position runs
+// on that clock and its completion is delivered by the first call once the
+// clock has reached its length (times its plays); the device's pace is not
+// heard.
 class SoundMixer {
 public:
     // Idempotent; answers whether sound can be decoded and played.

@@ -2,14 +2,18 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
+
+#include "platform/Clock.h"
 
 namespace platform {
 
 namespace {
 
 long sTimeoutMilliseconds = 30000;
+uint64_t sPosts = 0;
 
 // The one multi handle of the process, with every loader whose transfer runs
 // (kept alive by it). Made once and never destroyed: transfers still running
@@ -88,6 +92,7 @@ void HttpLoader::post(const std::string& url, const std::string& body,
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     mHandle = easy;
+    mOrder = ++sPosts;
     m.running[easy] = shared_from_this();
     curl_multi_add_handle(m.handle, easy);
 }
@@ -144,17 +149,29 @@ void HttpLoader::finish(int curlCode) {
 int pumpHttp() {
     Multi& m = multi();
     if (m.running.empty()) return 0;
-    int stillRunning = 0;
-    curl_multi_perform(m.handle, &stillRunning);
+    // A fixed-step run hears every transfer that runs now on this pass,
+    // waiting for it as long as it takes (each has its time limit): when a
+    // result arrives follows the frames, not the network's or the machine's
+    // pace.
+    const bool waitForAll = Clock::isFixedStep();
     std::vector<std::pair<std::shared_ptr<HttpLoader>, int>> done;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(m.handle, &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        auto found = m.running.find(message->easy_handle);
-        if (found == m.running.end()) continue;
-        done.emplace_back(found->second, static_cast<int>(message->data.result));
-        m.running.erase(found);
+    for (;;) {
+        int stillRunning = 0;
+        curl_multi_perform(m.handle, &stillRunning);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m.handle, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            auto found = m.running.find(message->easy_handle);
+            if (found == m.running.end()) continue;
+            done.emplace_back(found->second, static_cast<int>(message->data.result));
+            m.running.erase(found);
+        }
+        if (!waitForAll || m.running.empty()) break;
+        curl_multi_poll(m.handle, nullptr, 0, 50, nullptr);
     }
+    if (waitForAll)
+        std::sort(done.begin(), done.end(),
+                  [](const auto& a, const auto& b) { return a.first->mOrder < b.first->mOrder; });
     // Handlers run after the bookkeeping, so they may start new transfers.
     for (auto& [loader, code] : done) loader->finish(code);
     return static_cast<int>(done.size());

@@ -61,6 +61,7 @@ private:
     static size_t collect(char* data, size_t size, size_t count, void* user);
 
     void* mHandle = nullptr;  // CURL*
+    uint64_t mOrder = 0;      // which post this is, counted over the process
     std::string mRequestBody;
     std::string mResponseBody;
     char mErrorText[256] = {};
@@ -73,7 +74,10 @@ private:
 };
 
 // Moves every running transfer on and delivers finished ones. Answers how
-// many results were delivered. The main loop calls it once per frame.
+// many results were delivered. The main loop calls it once per frame. In a
+// fixed-step run (Clock::isFixedStep) it waits until every running transfer
+// has ended and delivers them all in the order they were posted: a result
+// arrives on the first pass after its post, whatever the network's pace.
 int pumpHttp();
 // How many transfers are running.
 std::size_t activeHttpCount();

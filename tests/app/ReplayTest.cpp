@@ -61,16 +61,21 @@ struct Replay {
     std::map<std::string, std::string> saved;  // the data folder's files by name
 };
 
-Replay play(const fs::path& dir, const std::string& seed) {
-    std::ofstream(dir / "play.txt", std::ios::binary) << kWholeSession;
+// `frameSleep`: the longest random sleep between frames, a machine that is
+// slow and uneven. Both kinds of run talk to the scores service's default
+// address, where nothing listens: its refusals come in real time.
+Replay play(const fs::path& dir, const std::string& seed, int frameSleep = 0,
+            const std::string& script = kWholeSession, int frames = kFrames) {
+    std::ofstream(dir / "play.txt", std::ios::binary) << script;
     const fs::path log = dir / "log.txt", hashes = dir / "hashes.txt", data = dir / "data";
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"" +
-                                (testsupport::binaryDir() / "delvaroon").string() +
-                                "\" --headless --fixed-step --size 320x480 --seed " + seed +
-                                " --frames " + std::to_string(kFrames) + " --data-dir \"" +
-                                data.string() + "\" --input-script \"" +
-                                (dir / "play.txt").string() + "\" --frame-hashes \"" +
-                                hashes.string() + "\" > \"" + log.string() + "\" 2>&1";
+    const std::string command =
+        "env -u DELVAROON_BACKEND_URL -u DELVAROON_GAME_KEY "
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"" +
+        (testsupport::binaryDir() / "delvaroon").string() +
+        "\" --headless --fixed-step --size 320x480 --seed " + seed + " --frame-sleep " +
+        std::to_string(frameSleep) + " --frames " + std::to_string(frames) + " --data-dir \"" +
+        data.string() + "\" --input-script \"" + (dir / "play.txt").string() +
+        "\" --frame-hashes \"" + hashes.string() + "\" > \"" + log.string() + "\" 2>&1";
     const int status = std::system(command.c_str());
     Replay out;
     out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -105,6 +110,8 @@ TEST(Replay, TheSameSeedAndScriptGiveTheSameFramesAndFiles) {
                                          << a.log;
         previous = at + 1;
     }
+    EXPECT_NE(a.log.find("Backend Server not reachable"), std::string::npos)
+        << "the scores service refuses the run's requests";
     ASSERT_EQ(a.frameHashes.size(), static_cast<std::size_t>(kFrames));
     EXPECT_EQ(a.frameHashes.front().rfind("0 ", 0), 0u);
     EXPECT_EQ(a.frameHashes.back().rfind(std::to_string(kFrames - 1) + " ", 0), 0u);
@@ -114,7 +121,10 @@ TEST(Replay, TheSameSeedAndScriptGiveTheSameFramesAndFiles) {
     for (const char* file : {"playerdata.txt", "config.txt", "highscores.txt"})
         EXPECT_TRUE(a.saved.count(file)) << file;
 
-    const Replay b = play(second.path(), "7");
+    // Sound completions, the scores service's refusals and every other thing
+    // that happens in real time land on the same frames however long the
+    // frames take.
+    const Replay b = play(second.path(), "7", 20);
     ASSERT_EQ(b.exitCode, 0) << b.log;
     ASSERT_EQ(b.frameHashes.size(), a.frameHashes.size());
     for (std::size_t i = 0; i < a.frameHashes.size(); ++i)
@@ -129,4 +139,26 @@ TEST(Replay, TheSameSeedAndScriptGiveTheSameFramesAndFiles) {
     for (std::size_t i = 0; i < a.frameHashes.size(); ++i)
         differing += c.frameHashes[i] != a.frameHashes[i];
     EXPECT_GT(differing, static_cast<std::size_t>(kFrames / 2));
+}
+
+// The shipped first flight on its seed: a thruster flame on a frame where the
+// flicker's timing is on a knife's edge, the first place a fixed-step run
+// that reads the machine's time went its own way.
+TEST(Replay, ASlowUnevenMachineFliesTheFirstFlightAlike) {
+    const std::string script =
+        readFile(testsupport::sourceDir() / "tests/fixtures/app/flight-to-the-first-pad.txt");
+    constexpr int kFlightFrames = 990;
+    testsupport::TempDir fast, slow;
+    const Replay a = play(fast.path(), "44", 0, script, kFlightFrames);
+    ASSERT_EQ(a.exitCode, 0) << a.log;
+    ASSERT_NE(a.log.find("PlayerShip.changeFlightState(): Change to FLYING"), std::string::npos)
+        << a.log;
+    const Replay b = play(slow.path(), "44", 20, script, kFlightFrames);
+    ASSERT_EQ(b.exitCode, 0) << b.log;
+    ASSERT_EQ(a.frameHashes.size(), static_cast<std::size_t>(kFlightFrames));
+    ASSERT_EQ(b.frameHashes.size(), a.frameHashes.size());
+    for (std::size_t i = 0; i < a.frameHashes.size(); ++i)
+        ASSERT_EQ(b.frameHashes[i], a.frameHashes[i]) << "the slow run leaves the fast one here";
+    EXPECT_FALSE(a.saved.empty());
+    EXPECT_EQ(b.saved, a.saved);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/HttpLoader.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
 #include "tests/backend/TestServer.h"
 
 using namespace backendtest;
@@ -76,4 +81,38 @@ TEST(HttpLoader, ClosingCancelsWithoutCallbacks) {
     pumpFor(500);
     EXPECT_FALSE(result.done);
     EXPECT_EQ(result.status, -1);
+}
+
+// A fixed-step run hears every transfer on the pass after its post, in the
+// order of the posts, however fast the network answers: a refusal does not
+// overtake a slow answer, and a slow answer is not a frame late.
+TEST(HttpLoader, FixedStepRunsHearEveryTransferOnTheNextPass) {
+    TestServer server, closed;
+    closed.stop();
+    server.setFault(TestServer::Fault::Slow);
+    server.slowMilliseconds = 300;
+    platform::Clock::setFixedStep(true);
+    std::vector<std::string> heard;
+    std::vector<std::shared_ptr<platform::HttpLoader>> loaders;
+    const auto send = [&](const std::string& url, const std::string& name) {
+        auto loader = platform::HttpLoader::create();
+        loader->onHttpStatus(
+            [&heard, name](int status) { heard.push_back(name + " " + std::to_string(status)); });
+        loaders.push_back(loader);
+        loader->post(url, "{}");
+        return loader;
+    };
+    send(server.baseURL(), "slow")->onComplete([&](const std::string&) {
+        send(closed.baseURL(), "posted while delivering");
+    });
+    send(closed.baseURL(), "refused");
+    send(server.baseURL(), "slow again");
+
+    EXPECT_EQ(platform::pumpHttp(), 3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"slow 200", "refused 0", "slow again 200"}));
+    EXPECT_EQ(platform::activeHttpCount(), 1u);
+    EXPECT_EQ(platform::pumpHttp(), 1);
+    EXPECT_EQ(heard.back(), "posted while delivering 0");
+    platform::Clock::setFixedStep(false);
+    platform::Clock::setManual(false);
 }

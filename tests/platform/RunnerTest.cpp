@@ -29,13 +29,15 @@ TEST(RunnerOptions, ParsesEveryOption) {
     EXPECT_EQ(options->inputScript->string(), "play.txt");
     EXPECT_EQ(options->seed, 42u);
     EXPECT_EQ(options->frameHashes, "hashes.txt");
+    EXPECT_EQ(options->frameSleep, 0);
+    EXPECT_EQ(RunnerOptions::parse({"--frame-sleep", "20"}, error).value().frameSleep, 20);
 }
 
 TEST(RunnerOptions, RejectsBadInput) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"},       {"--frames", "-1"}, {"--frames", "ten"}, {"--size", "100"},
-        {"--size", "0x5"},  {"--bogus"},        {"--seed", "-3"},    {"--seed", "1.5"},
-        {"--input-script"}, {"--frame-hashes"}};
+        {"--frames"},       {"--frames", "-1"}, {"--frames", "ten"},     {"--size", "100"},
+        {"--size", "0x5"},  {"--bogus"},        {"--seed", "-3"},        {"--seed", "1.5"},
+        {"--input-script"}, {"--frame-hashes"}, {"--frame-sleep", "-1"}, {"--frame-sleep"}};
     for (const auto& args : bad) {
         std::string error;
         EXPECT_FALSE(RunnerOptions::parse(args, error)) << args[0];
@@ -122,4 +124,34 @@ TEST(Runner, FrameHashesGiveOneLinePerFrame) {
     bool started = false;
     EXPECT_EQ(runner.run([&](platform::NativeStage&) { started = true; }), 2);
     EXPECT_FALSE(started);
+}
+
+// However long the process took to reach its first frame, and however long
+// each frame takes, a fixed-step run reads the same clock on every frame:
+// frame times and getTimer() come out alike from run to run.
+TEST(Runner, FixedStepRunsStartTheirClockAtZero) {
+    platform::Clock::setManual(false);
+    RunnerOptions options;
+    options.stage.headless = true;
+    options.stage.width = 16;
+    options.stage.height = 16;
+    options.frames = 3;
+    options.fixedStep = true;
+    options.frameSleep = 5;
+    std::vector<double> times;
+    bool fixedStep = false;
+    platform::Runner runner(options);
+    EXPECT_EQ(runner.run([&](platform::NativeStage& stage) {
+        fixedStep = platform::Clock::isFixedStep();
+        times.push_back(platform::Clock::now());
+        stage.addEventListener(
+            platform::NativeEventType::ENTER_FRAME,
+            [&](const platform::NativeEvent&) { times.push_back(platform::Clock::now()); });
+    }),
+              0);
+    EXPECT_TRUE(fixedStep);
+    EXPECT_FALSE(platform::Clock::isFixedStep()) << "for the run only";
+    platform::Clock::setManual(false);
+    const double frame = 1000.0 / 60.0;
+    EXPECT_EQ(times, (std::vector<double>{0.0, 0.0, frame, frame + frame}));
 }

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Timers.h"
 #include "platform/media/Sound.h"
 #include "platform/media/SoundChannel.h"
@@ -94,4 +97,62 @@ TEST(SoundTest, FileThatFailsToLoadIsReported) {
     ASSERT_TRUE(pumpUntil([&] { return !error.empty(); }));
     EXPECT_FALSE(sound->isLoaded());
     EXPECT_FALSE(sound->play());
+}
+
+// In a fixed-step run the manual clock, not the device, says where a channel
+// is, when it ends and when its mixer channel is free again: however slow or
+// fast the machine is between frames, the same completions come on the same
+// frames, in the order their sounds started.
+TEST(SoundTest, FixedStepChannelsFollowTheManualClock) {
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "tone.wav";
+    testsupport::writeToneWav(path, 40);
+    auto sound = std::make_shared<Sound>();
+    ASSERT_TRUE(sound->loadNow(path.string()));
+    const double length = sound->length();
+    platform::Clock::setFixedStep(true);
+    std::vector<std::string> heard;
+    const auto listen = [&](const std::shared_ptr<SoundChannel>& channel, std::string name) {
+        channel->setOnSoundComplete([&heard, name](SoundChannel&) { heard.push_back(name); });
+    };
+    auto twice = sound->play(1);
+    auto once = sound->play();
+    ASSERT_TRUE(twice && once);
+    listen(twice, "twice");
+    listen(once, "once");
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the device is done
+    EXPECT_EQ(SoundMixer::dispatchCompletions(), 0);
+    EXPECT_TRUE(once->isPlaying());
+    EXPECT_EQ(once->position(), 0.0);
+    platform::Clock::advance(length * 1.5);
+    EXPECT_DOUBLE_EQ(twice->position(), length * 0.5);
+    EXPECT_EQ(SoundMixer::dispatchCompletions(), 1);
+    EXPECT_EQ(once->position(), length);
+    platform::Clock::advance(length * 0.5);
+    EXPECT_EQ(SoundMixer::dispatchCompletions(), 1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"once", "twice"}));
+    EXPECT_FALSE(twice->isPlaying());
+
+    // Every channel taken stays taken until the clock ends its sound.
+    heard.clear();
+    std::vector<std::shared_ptr<SoundChannel>> all;
+    while (auto channel = sound->play()) {
+        listen(channel, std::to_string(all.size()));
+        all.push_back(channel);
+    }
+    ASSERT_GT(all.size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    SoundMixer::dispatchCompletions();
+    EXPECT_FALSE(sound->play()) << "free by the device's pace, not by the clock's";
+    platform::Clock::advance(length);
+    EXPECT_EQ(SoundMixer::dispatchCompletions(), static_cast<int>(all.size()));
+    ASSERT_EQ(heard.size(), all.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i], std::to_string(i));
+    auto again = sound->play();
+    EXPECT_TRUE(again);
+    if (again) again->stop();
+
+    platform::Clock::setFixedStep(false);
+    platform::Clock::setManual(false);
 }
