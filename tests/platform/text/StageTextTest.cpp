@@ -373,6 +373,9 @@ TEST_F(StageTextClipboardTest, CtrlVPastesOneLineOrKeepsTheLines) {
     paste.keyCode = 'V';
     paste.ctrlKey = true;
     mStage.post(paste);
+    NativeEvent release = paste;
+    release.type = NativeEventType::KEY_UP;
+    mStage.post(release);
     mStage.pumpEvents();
     EXPECT_EQ(input.text(), "two line");
 
