@@ -24,6 +24,7 @@
 #include "backend/utils/Records.h"
 #include "backend/utils/Url.h"
 #include "backend/utils/Values.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
 #include "platform/Timers.h"
@@ -365,7 +366,10 @@ void RestService::awaitReading(const std::shared_ptr<Pending>& pending,
     auto self = shared_from_this();
     utils::setTimeout(
         [self, pending, reading] {
-            if (reading->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            // A fixed-step run waits for the worker: the answer then lands on
+            // the same frame however fast the machine reads it.
+            if (!platform::Clock::isFixedStep() &&
+                reading->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
                 self->awaitReading(pending, reading);
                 return;
             }
