@@ -16,7 +16,8 @@ namespace platform {
 inline constexpr std::size_t MAX_IMAGE_FILE_BYTES = 256u << 20;
 
 // Decodes a PNG, JPEG or GIF file into straight-alpha RGBA pixels; none (with
-// the reason in `error`) when it cannot. Corrupt data fails fast, and
+// the reason in `error`) when it cannot. A file decoded ahead (ImagePrefetch)
+// is collected instead. Corrupt data fails fast, and
 // pictures larger than the largest texture are refused from their declared
 // size, before anything is decoded.
 std::optional<RgbaImage> readImageFile(const std::filesystem::path& path,
