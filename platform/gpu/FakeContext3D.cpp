@@ -128,6 +128,13 @@ void FakeContext3D::doUploadTexture(TextureBase& texture, std::span<const uint8_
            " " + std::to_string(width) + "x" + std::to_string(height));
 }
 
+void FakeContext3D::doUploadTextureRows(TextureBase& texture, std::span<const uint8_t> bgra,
+                                        uint32_t miplevel, int width, int height, int firstRow,
+                                        int) {
+    // One line a level, as for a whole upload.
+    if (firstRow == 0) doUploadTexture(texture, bgra, miplevel, width, height);
+}
+
 void FakeContext3D::doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,
                                     const std::vector<uint8_t>& fragment) {
     // The same checks as a real device, so malformed bytecode fails here too.
