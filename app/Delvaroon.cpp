@@ -105,7 +105,7 @@ std::string assetPathFor(double scale) {
 // the tile set, then the asset queue's images in its order.
 std::vector<std::string> startupImages(const std::string& assetPath) {
     return {"assets/loading.png",
-            assetPath + "tileset.png",
+            assetPath + "tileset_extruded.png",
             "assets/bg1.png",
             "assets/bg2.png",
             "assets/bg3.png",
@@ -266,8 +266,14 @@ void Delvaroon::setupGameServices() {
 void Delvaroon::requestRawAssets() {
     auto& registry = kel::core::AssetManager::getInstance();
     auto& maestro = kel::core::Maestro::getInstance();
-    registry.loadBitmap(mAssetPath + "tileset.png", "tilesetImage");
+    // Both are decoded when first used: the tile set (made extruded by the
+    // asset tool) once, when `Main` builds it, and then let go, as the tile
+    // texture keeps no copy; the picture that shared results carry only when
+    // a result is shared.
+    registry.setDeferredDecoding(true);
+    registry.loadBitmap(mAssetPath + "tileset_extruded.png", "tilesetImage");
     registry.loadBitmap("assets/t_end.png");
+    registry.setDeferredDecoding(false);
     registry.loadText("assets/tileset.txt", "tilesetData");
     registry.loadText("assets/maps.txt", "maps");
     const std::string extension = kel::core::Maestro::SOUND_EXTENSION;

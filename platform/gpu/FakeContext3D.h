@@ -95,6 +95,8 @@ private:
 
     std::string mDriverInfo;
     std::vector<std::string> mCalls;
+    // The strips of the level being uploaded.
+    std::vector<uint8_t> mLevelRows;
     uint32_t mNextId = 1;
     std::map<uint32_t, std::vector<float>> mVertexData;
 };

@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include "foundation/tilemap/Tileset.h"
+#include "platform/media/ImageFile.h"
 #include "platform/media/Sound.h"
 #include "platform/media/SoundMixer.h"
 #include "tests/support/TestSupport.h"
@@ -485,4 +487,20 @@ TEST(GeneratedAssets, SoundsDecodeToTheirSourceSamples) {
     for (const std::string& name : assetgen::musicNames())
         check(name, assetsDir() / "music" / (name + ".wav"), true);
     platform::SoundMixer::close();
+}
+
+// The extruded tile sets are the plain ones as the game would extrude them.
+TEST(GeneratedAssets, ExtrudedTileSetsMatchTheGamesExtrusion) {
+    for (const auto& [folder, g] :
+         {std::pair{std::string(), 48}, std::pair{std::string("hd/"), 96}}) {
+        SCOPED_TRACE(folder);
+        const auto plain = platform::readImageFile(assetsDir() / (folder + "tileset.png"));
+        const auto extruded =
+            platform::readImageFile(assetsDir() / (folder + "tileset_extruded.png"));
+        ASSERT_TRUE(plain && extruded);
+        const auto expected = kel::tilemap::Tileset::extrude(*plain, g);
+        EXPECT_EQ(extruded->width, expected.width);
+        EXPECT_EQ(extruded->height, expected.height);
+        EXPECT_TRUE(extruded->pixels == expected.pixels);
+    }
 }

@@ -29,7 +29,8 @@ void writeSounds(const std::filesystem::path& assets);
 // music piece is written from; std::invalid_argument for another name.
 std::vector<float> soundSamples(const std::string& name);
 
-// The cave: tileset.png at both scales, the tile table and the map file.
+// The cave: tileset.png and tileset_extruded.png at both scales, the tile
+// table and the map file.
 void writeCave(const std::filesystem::path& assets);
 
 // Writes the whole asset folder. Every run writes the same bytes.

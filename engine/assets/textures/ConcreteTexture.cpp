@@ -97,6 +97,15 @@ void ConcreteTexture::uploadBitmapData(const platform::BitmapData& data) {
     mDataUploaded = true;
 }
 
+void ConcreteTexture::uploadImage(const platform::RgbaImage& image) {
+    if (mMipMapping && !mBase->isRectangle()) {
+        uploadBitmapData(platform::BitmapData(image));
+        return;
+    }
+    mBase->uploadFromBitmapDataPadded(image, 0);
+    mDataUploaded = true;
+}
+
 void ConcreteTexture::uploadAtfData(const std::shared_ptr<const AtfData::Bytes>& data,
                                     int32_t offset, const platform::Function& async,
                                     bool asyncWithoutCallback) {
