@@ -114,6 +114,10 @@ bool Sound::mapFile(const std::string& path) {
         static_cast<std::size_t>(info.st_size) >= STREAM_BYTES) {
         size = static_cast<std::size_t>(info.st_size);
         mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        // Read ahead into the page cache, so that the mixer's thread finds
+        // the pages there; they join this process only as playback reaches
+        // them.
+        if (mapping != MAP_FAILED) posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
     }
     ::close(fd);
     if (mapping == MAP_FAILED) return false;
@@ -124,9 +128,6 @@ bool Sound::mapFile(const std::string& path) {
     if (!pcmInMixerFormat(static_cast<const uint8_t*>(mapping), size, offset, bytes) ||
         bytes < STREAM_BYTES)
         return false;
-    // Read ahead into the page cache, so that the mixer's thread finds the
-    // pages there; they join this process only as playback reaches them.
-    madvise(mapping, size, MADV_WILLNEED);
     buffer->chunk =
         Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + offset, static_cast<Uint32>(bytes));
     if (!buffer->chunk) return false;
