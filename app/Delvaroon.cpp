@@ -1,6 +1,8 @@
 #include "app/Delvaroon.h"
 
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 #include "app/Main.h"
 #include "components/ProgressBar.h"
@@ -24,6 +26,7 @@
 #include "platform/Trace.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/NativeDisplayObject.h"
+#include "platform/media/ImagePrefetch.h"
 #include "platform/services/LocalGameServices.h"
 
 namespace delvaroon {
@@ -94,6 +97,28 @@ const SoundFile MUSIC[] = {
     {"starbound", "end_music"},
 };
 
+std::string assetPathFor(double scale) {
+    return scale >= 1.5 ? "assets/hd/" : "assets/";
+}
+
+// The images start-up decodes, in the order it wants them: the loading image,
+// the tile set, then the asset queue's images in its order.
+std::vector<std::string> startupImages(const std::string& assetPath) {
+    return {"assets/loading.png",
+            assetPath + "tileset_extruded.png",
+            "assets/bg1.png",
+            "assets/bg2.png",
+            "assets/bg3.png",
+            "assets/bg4.png",
+            "assets/bg5.png",
+            assetPath + "ending.png",
+            assetPath + "delvaroon_sprites.png",
+            assetPath + "delvaroon_ui.png",
+            "assets/fonts/cpix7.png",
+            "assets/fonts/cpix9.png",
+            "assets/fonts/cpix16.png"};
+}
+
 std::string rectText(const engine::geom::Rectangle& r) {
     using platform::numberToText;
     return "(x=" + numberToText(r.x) + ", y=" + numberToText(r.y) + ", w=" + numberToText(r.width) +
@@ -116,6 +141,13 @@ double Delvaroon::contentScale(int w, int h) {
     if (w >= 320 && w <= 400) return 1;
     if (w >= 240 && w <= 300) return 0.75;
     return w / 320.0;
+}
+
+void Delvaroon::decodeImagesAhead(int width, int height) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& image : startupImages(assetPathFor(contentScale(width, height))))
+        files.push_back(platform::Files::applicationDirectory() / image);
+    platform::ImagePrefetch::start(files);
 }
 
 engine::geom::Rectangle Delvaroon::viewPortFor(int width, int height, double scale, bool iOS) {
@@ -142,7 +174,7 @@ Delvaroon::Delvaroon(platform::NativeStage& stage, Options options)
     const engine::geom::Rectangle stageSize(0, 0, w / scale, h / scale);
     const engine::geom::Rectangle viewPort = viewPortFor(w, h, scale, iOS);
     mUseHDTextures = scale >= 1.5;
-    mAssetPath = mUseHDTextures ? "assets/hd/" : "assets/";
+    mAssetPath = assetPathFor(scale);
 
     platform::trace("Delvaroon(): Application launched\n");
     platform::trace("    Version " + kel::utils::DebugTools::getAppVersion() +
@@ -207,6 +239,7 @@ Delvaroon::~Delvaroon() {
     GameCenter::getInstance().reset();
     if (mPreloadToken) mStage.removeEventListener(mPreloadToken);
     removeLoadingScreen();
+    platform::ImagePrefetch::clear();
     if (mEngine) mEngine->dispose();
     mEngine.reset();
     sAssets.reset();
@@ -233,8 +266,14 @@ void Delvaroon::setupGameServices() {
 void Delvaroon::requestRawAssets() {
     auto& registry = kel::core::AssetManager::getInstance();
     auto& maestro = kel::core::Maestro::getInstance();
-    registry.loadBitmap(mAssetPath + "tileset.png", "tilesetImage");
+    // Both are decoded when first used: the tile set (made extruded by the
+    // asset tool) once, when `Main` builds it, and then let go, as the tile
+    // texture keeps no copy; the picture that shared results carry only when
+    // a result is shared.
+    registry.setDeferredDecoding(true);
+    registry.loadBitmap(mAssetPath + "tileset_extruded.png", "tilesetImage");
     registry.loadBitmap("assets/t_end.png");
+    registry.setDeferredDecoding(false);
     registry.loadText("assets/tileset.txt", "tilesetData");
     registry.loadText("assets/maps.txt", "maps");
     const std::string extension = kel::core::Maestro::SOUND_EXTENSION;
@@ -305,6 +344,9 @@ void Delvaroon::preloadLoop() {
         return;
     }
 
+    // Whatever was decoded ahead and not collected (another window size than
+    // the one guessed) is let go.
+    platform::ImagePrefetch::clear();
     platform::trace("Delvaroon.preloadLoop(): STARTING MAIN");
     auto root = std::dynamic_pointer_cast<Main>(mEngine->root());
     root->start();

@@ -47,6 +47,10 @@ public:
 
     // Content scale for a screen of w × h pixels.
     static double contentScale(int width, int height);
+    // Starts decoding, on worker threads, the images that start-up loads for
+    // a window of w × h pixels, so that they decode while the window and the
+    // GPU context are made; the loads then collect them.
+    static void decodeImagesAhead(int width, int height);
     // The viewport in screen pixels for a stage of that scale; pixel-perfect
     // (whole or 1/n factors) on the "IOS" platform only.
     static engine::geom::Rectangle viewPortFor(int width, int height, double scale, bool iOS);

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -20,6 +22,17 @@
 namespace platform {
 
 namespace {
+
+// An error that nobody caught stops the step it came from, is reported, and
+// the program goes on with the next step.
+template <class Step>
+void guarded(const Step& step) {
+    try {
+        step();
+    } catch (...) {
+        UncaughtErrorEvents::reportCurrent();
+    }
+}
 
 bool parseInt(const std::string& text, int& out) {
     const auto* end = text.data() + text.size();
@@ -187,9 +200,8 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
             Clock::advance(interval);
         } else {
             nextFrame += interval;
-            const double wait = nextFrame - Clock::now();
-            if (wait > 0)
-                SDL_Delay(static_cast<Uint32>(wait));
+            if (nextFrame - Clock::now() > 0)
+                waitForFrame(nextFrame);
             else
                 nextFrame = Clock::now();  // fell behind: don't try to catch up
         }
@@ -216,16 +228,27 @@ int Runner::run(const std::function<void(NativeStage&)>& start) {
     return code;
 }
 
-void Runner::frame(int frameNumber, bool last) {
-    // An error that nobody caught stops the step it came from, is reported,
-    // and the program goes on with the next step.
-    const auto guarded = [](const auto& step) {
-        try {
-            step();
-        } catch (...) {
-            UncaughtErrorEvents::reportCurrent();
+void Runner::waitForFrame(double frameTime) {
+    // Timers fire as they come due between frames too, as the runtime's do:
+    // a chain of short timers (the steps of a loading queue) then takes
+    // milliseconds rather than a frame a step. Frames keep their pace.
+    for (;;) {
+        const double wait = frameTime - Clock::now();
+        if (wait < 1.0) return;
+        double sleep = wait;
+        if (pendingTimerCount() > 0) {
+            const double untilTimer = millisecondsToNextTimer();
+            if (untilTimer <= 0) {
+                guarded([] { runDueTimers(); });
+                continue;
+            }
+            sleep = std::min(sleep, std::ceil(untilTimer));
         }
-    };
+        SDL_Delay(static_cast<Uint32>(sleep));
+    }
+}
+
+void Runner::frame(int frameNumber, bool last) {
     if (mInputScript) mInputScript->postDue(frameNumber, mStage);
     guarded([this] { mStage.pumpEvents(); });
     guarded([] { runDueTimers(); });

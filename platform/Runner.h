@@ -52,6 +52,8 @@ public:
 
 private:
     void frame(int frameNumber, bool last);
+    // Sleeps until `frameTime` (Clock milliseconds), running timers as they come due.
+    void waitForFrame(double frameTime);
 
     RunnerOptions mOptions;
     NativeStage mStage;

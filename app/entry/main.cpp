@@ -5,6 +5,7 @@
 
 #include "app/Delvaroon.h"
 #include "engine/render/utils/SystemUtil.h"
+#include "platform/Files.h"
 #include "platform/Runner.h"
 #include "platform/store/SharedObject.h"
 
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
         std::fputs(platform::RunnerOptions::usage().c_str(), stdout);
         return 0;
     }
+    // The start-up images decode on worker threads while the runner makes the
+    // window and the GPU context.
+    if (options->assetsDir) platform::Files::setApplicationDirectory(*options->assetsDir);
+    delvaroon::Delvaroon::decodeImagesAhead(options->stage.width, options->stage.height);
     platform::Runner runner(*options);
     std::unique_ptr<delvaroon::Delvaroon> application;
     const int code = runner.run([&](platform::NativeStage& stage) {

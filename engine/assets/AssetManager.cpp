@@ -22,6 +22,7 @@
 #include "platform/display/EmbeddedAsset.h"
 #include "platform/display/EmbeddedAssetClass.h"
 #include "platform/media/ImageFile.h"
+#include "platform/media/ImagePrefetch.h"
 #include "platform/media/Sound.h"
 #include "platform/media/SoundChannel.h"
 #include "platform/net/URLLoader.h"
@@ -257,9 +258,10 @@ AssetManager::SoundPtr AssetManager::getSound(const std::string& name) const {
 }
 
 std::shared_ptr<platform::SoundChannel> AssetManager::playSound(
-    const std::string& name, double, int32_t loops, const platform::SoundTransform& transform) {
+    const std::string& name, double startTime, int32_t loops,
+    const platform::SoundTransform& transform) {
     const auto it = mSounds.find(name);
-    return it == mSounds.end() ? nullptr : it->second->play(loops, transform);
+    return it == mSounds.end() ? nullptr : it->second->play(startTime, loops, transform);
 }
 
 AssetManager::XmlPtr AssetManager::getXml(const std::string& name) const {
@@ -635,7 +637,12 @@ void AssetManager::loadRawAsset(const std::any& rawAsset, const ProgressCallback
             complete(sound);
         } else if (ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "gif") {
             std::string error;
-            auto image = platform::decodeImage(*bytes, &error);
+            // A local file decoded ahead is collected; its bytes, read all
+            // the same, keep the load's progress and errors as they are.
+            std::optional<platform::RgbaImage> image;
+            const auto file = platform::URLLoader::localPath(url);
+            if (!file || !platform::ImagePrefetch::take(*file, image, &error))
+                image = platform::decodeImage(*bytes, &error);
             bytes->clear();
             if (!image || image->width <= 0 || image->height <= 0) {
                 log("IO error: Cannot decode image '" + url + "'" +

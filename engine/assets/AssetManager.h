@@ -87,8 +87,8 @@ public:
     virtual std::vector<std::string>& getSoundNames(const std::string& prefix,
                                                     std::vector<std::string>& result) const;
     std::vector<std::string> getSoundNames(const std::string& prefix = "") const;
-    // The channel, or null when no sound has the name. A start time above 0
-    // is not supported by the platform's sounds: they play from the start.
+    // The channel, or null when no sound has the name; playback (and every
+    // loop) starts `startTime` milliseconds into the sound.
     virtual std::shared_ptr<platform::SoundChannel> playSound(
         const std::string& name, double startTime = 0, int32_t loops = 0,
         const platform::SoundTransform& transform = {});

@@ -66,7 +66,7 @@ std::shared_ptr<ImageLoader> AssetManager::loadBitmap(const std::string& imageFi
         l.onError = nullptr;
         failed(imageFile, l.error());
     };
-    loader->load(resolve(imageFile));
+    loader->load(resolve(imageFile), mLoaderContext);
     started(loader, idFor(imageFile, resourceID));
     return loader;
 }
@@ -119,10 +119,12 @@ std::shared_ptr<const platform::RgbaImage> AssetManager::getBitmap(
 const platform::RgbaImage& AssetManager::getBitmapData(const std::string& resourceID) const {
     const auto& e = entry(resourceID, "AssetManager.getBitmapData(): No image with ID='");
     auto loader = std::dynamic_pointer_cast<ImageLoader>(e);
-    if (!loader || !loader->content())
+    // A reference is handed out: the loader keeps the pixels from now on.
+    auto content = loader ? loader->keptContent() : nullptr;
+    if (!content)
         throw platform::TypeError("AssetManager.getBitmapData(): The image with ID='" + resourceID +
                                   "' has not loaded");
-    return *loader->content();
+    return *content;
 }
 
 std::shared_ptr<platform::Sound> AssetManager::getSound(const std::string& resourceID) const {
@@ -143,6 +145,7 @@ void AssetManager::clearForTesting() {
     mLoadErrors.clear();
     mAssetsQueued = 0;
     mAssetsTotal = 0;
+    mLoaderContext = {};
 }
 
 }  // namespace kel::core

@@ -11,6 +11,7 @@
 #include "foundation/core/TextLoader.h"
 #include "platform/Object.h"
 #include "platform/Png.h"
+#include "platform/media/LoaderContext.h"
 #include "platform/media/Sound.h"
 
 namespace kel::core {
@@ -29,9 +30,13 @@ public:
 
     uint32_t assetsQueued() const { return mAssetsQueued; }
     uint32_t assetsTotal() const { return mAssetsTotal; }
-    // Images decode as they load either way; the policy is kept for callers
-    // that ask for it.
-    void setDeferredDecoding(bool deferred) { mDeferredDecoding = deferred; }
+    // The decoding policy of image loads started from now on: true decodes
+    // their pixels when first used ("onDemand"), false while loading
+    // ("onLoad", the default).
+    void setDeferredDecoding(bool deferred) {
+        mLoaderContext.imageDecodingPolicy = deferred ? platform::ImageDecodingPolicy::ON_DEMAND
+                                                      : platform::ImageDecodingPolicy::ON_LOAD;
+    }
 
     // An empty ID becomes the file's base name ("assets/t_end.png": "t_end").
     std::shared_ptr<TextLoader> loadText(const std::string& textFile,
@@ -49,9 +54,11 @@ public:
     // Each getter throws platform::Error for an ID that holds no entry.
     // The text; none while it has not arrived.
     std::optional<std::string> getString(const std::string& resourceID) const;
-    // The image; none while it has not arrived or when the entry is no image.
+    // The image; none while it has not arrived, when the entry is no image or
+    // when an image decoded on demand cannot be decoded.
     std::shared_ptr<const platform::RgbaImage> getBitmap(const std::string& resourceID) const;
-    // The pixels; a platform::TypeError before the image has arrived.
+    // The pixels; a platform::TypeError before the image has arrived. The
+    // entry keeps them from then on, even when decoded on demand.
     const platform::RgbaImage& getBitmapData(const std::string& resourceID) const;
     // A platform::TypeError when the entry is no sound.
     std::shared_ptr<platform::Sound> getSound(const std::string& resourceID) const;
@@ -78,7 +85,7 @@ private:
 
     uint32_t mAssetsQueued = 0;
     uint32_t mAssetsTotal = 0;
-    bool mDeferredDecoding = false;
+    platform::LoaderContext mLoaderContext;
     std::map<std::string, std::shared_ptr<platform::Object>> mAssets;
     std::vector<std::string> mLoadErrors;
 };

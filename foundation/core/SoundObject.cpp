@@ -104,7 +104,7 @@ void SoundObject::play(bool loop, bool isMusic) {
     }
     mLoops = loop ? 2147483647 : 0;
     mIsMusic = isMusic;
-    mChannel = mSound ? mSound->play(mLoops, mSoundTransform) : nullptr;
+    mChannel = mSound ? mSound->play(0, mLoops, mSoundTransform) : nullptr;
     if (mChannel) listen(mChannel);
     mStartTime = now;
     mIsPlaying = true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/assets/textures/ConcreteTexture.h"
 #include "engine/render/core/Engine.h"
 #include "foundation/core/AssetManager.h"
 #include "foundation/utils/Numbers.h"
@@ -17,12 +18,33 @@ Tileset::Tileset(const std::string& tilesetImageID, const std::string& tilesetDa
 }
 
 void Tileset::setupTilesExtruded(const std::string& tilesetImageID, bool multiResolution) {
-    const auto& image = core::AssetManager::getInstance().getBitmapData(tilesetImageID);
     const int b = pixelFactor(multiResolution, engine::core::Engine::currentContentScaleFactor());
-    // The bitmap is not disposed after the upload: the texture re-uploads it
-    // when a lost GPU device comes back, and only our reference is dropped.
-    auto bitmap = std::make_shared<platform::BitmapData>(extrude(image, b * mTilesize));
-    mTilesetTexture = engine::textures::Texture::fromBitmapData(bitmap, false, false, b);
+    const uint32_t g = b * mTilesize;
+    // The pixels as the texture takes them: the asset tool writes the image
+    // extruded; another is extruded here.
+    const auto extruded = [tilesetImageID, g]() -> std::shared_ptr<const platform::RgbaImage> {
+        auto& registry = core::AssetManager::getInstance();
+        auto image = registry.getBitmap(tilesetImageID);
+        if (!image) registry.getBitmapData(tilesetImageID);  // its error, for an image not there
+        if (!image)
+            throw platform::Error("Tileset: the image '" + tilesetImageID + "' cannot be decoded");
+        if (isExtruded(*image, g)) return image;
+        return std::make_shared<const platform::RgbaImage>(extrude(*image, g));
+    };
+    auto image = extruded();
+    mTilesetTexture = engine::textures::Texture::empty(image->width / static_cast<double>(b),
+                                                       image->height / static_cast<double>(b), true,
+                                                       false, false, b);
+    auto root = mTilesetTexture->root();
+    root->uploadImage(*image);
+    image.reset();
+    // No copy of the pixels stays here: a lost GPU device has them again
+    // from the registry (which decodes the file again when it decodes on
+    // demand).
+    if (root->onRestore()) {
+        engine::textures::ConcreteTexture* raw = root.get();
+        root->onRestore(platform::Function([raw, extruded] { raw->uploadImage(*extruded()); }));
+    }
     mTiles.clear();
     mTiles.reserve(COLUMNS * ROWS);
     for (uint32_t id = 0; id < COLUMNS * ROWS; ++id)
@@ -46,6 +68,11 @@ void Tileset::setupTiles(const std::string& tilesetImageID) {
 
 int Tileset::pixelFactor(bool multiResolution, double contentScaleFactor) {
     return multiResolution && contentScaleFactor >= 1.5 ? 2 : 1;
+}
+
+bool Tileset::isExtruded(const platform::RgbaImage& image, uint32_t tileEdgePixels) {
+    const int c = static_cast<int>(tileEdgePixels) + 2;
+    return image.width == c * COLUMNS && image.height == c * ROWS;
 }
 
 platform::RgbaImage Tileset::extrude(const platform::RgbaImage& image, uint32_t g) {

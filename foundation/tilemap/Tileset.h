@@ -36,8 +36,9 @@ public:
     std::size_t tileCount() const { return mTileData.size(); }
     // One record per line; Windows line endings are accepted.
     void initWithStringData(const std::string& data);
-    // Uploads the edge-extruded image at `pixelFactor` pixels per point and
-    // cuts the 200 tiles from it.
+    // Uploads the edge-extruded image (extruding it unless the asset tool
+    // did) at `pixelFactor` pixels per point and cuts the 200 tiles from it.
+    // No copy of the pixels is kept.
     void setupTilesExtruded(const std::string& tilesetImageID, bool multiResolution = true);
     // Uploads the image as it is, at the engine's content scale, and cuts
     // every whole tile from it row by row.
@@ -58,6 +59,8 @@ public:
     // The extruded image: (g + 2) * 20 by (g + 2) * 10 pixels for source tiles
     // of g pixels.
     static platform::RgbaImage extrude(const platform::RgbaImage& image, uint32_t tileEdgePixels);
+    // Whether the image is extruded already (its size is the extruded one).
+    static bool isExtruded(const platform::RgbaImage& image, uint32_t tileEdgePixels);
     // Where tile `id` lies in the extruded image, in points.
     static engine::geom::Rectangle tileRegion(uint32_t id, uint32_t tilesize, int pixelFactor);
 

@@ -1,7 +1,9 @@
 #include "platform/gpu/Context3D.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/gpu/Stage3D.h"
 #include "platform/gpu/TextureLimits.h"
@@ -101,24 +103,75 @@ void TextureBase::checkLevel(uint32_t miplevel, int& width, int& height) const {
         throw ArgumentError("Mip level " + std::to_string(miplevel) + " is out of range");
 }
 
+namespace {
+
+// Premultiplies straight RGBA pixels into BGRA bytes.
+void premultiplyInto(const uint8_t* rgba, uint8_t* bgra, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i, rgba += 4, bgra += 4) {
+        const uint32_t a = rgba[3];
+        if (a == 255) {
+            bgra[0] = rgba[2];
+            bgra[1] = rgba[1];
+            bgra[2] = rgba[0];
+        } else {
+            bgra[0] = static_cast<uint8_t>((rgba[2] * a + 127) / 255);
+            bgra[1] = static_cast<uint8_t>((rgba[1] * a + 127) / 255);
+            bgra[2] = static_cast<uint8_t>((rgba[0] * a + 127) / 255);
+        }
+        bgra[3] = static_cast<uint8_t>(a);
+    }
+}
+
+// Bytes converted at a time: a strip small enough to stay in the cache, so
+// that no upload takes (and faults in) a buffer of its own.
+constexpr std::size_t kStagingBytes = 256 * 1024;
+
+std::vector<uint8_t>& stagingBuffer() {
+    static std::vector<uint8_t> buffer;
+    return buffer;
+}
+
+}  // namespace
+
 void TextureBase::uploadFromBitmapData(const RgbaImage& source, uint32_t miplevel) {
-    Context3D& c = context();
     int width = 0, height = 0;
     checkLevel(miplevel, width, height);
     if (source.width != width || source.height != height)
         throw ArgumentError("Bitmap size " + std::to_string(source.width) + "x" +
                             std::to_string(source.height) + " does not match the texture level (" +
                             std::to_string(width) + "x" + std::to_string(height) + ")");
-    std::vector<uint8_t> bgra(source.pixels.size());
-    for (std::size_t i = 0; i + 3 < source.pixels.size(); i += 4) {
-        const uint32_t a = source.pixels[i + 3];
-        auto pm = [a](uint8_t v) { return static_cast<uint8_t>((v * a + 127) / 255); };
-        bgra[i] = pm(source.pixels[i + 2]);
-        bgra[i + 1] = pm(source.pixels[i + 1]);
-        bgra[i + 2] = pm(source.pixels[i]);
-        bgra[i + 3] = static_cast<uint8_t>(a);
+    uploadFromBitmapDataPadded(source, miplevel);
+}
+
+void TextureBase::uploadFromBitmapDataPadded(const RgbaImage& source, uint32_t miplevel) {
+    Context3D& c = context();
+    int width = 0, height = 0;
+    checkLevel(miplevel, width, height);
+    if (source.width < 0 || source.height < 0 ||
+        source.pixels.size() < static_cast<std::size_t>(source.width) * source.height * 4)
+        throw ArgumentError("Bitmap data does not hold " + std::to_string(source.width) + "x" +
+                            std::to_string(source.height) + " pixels");
+    const int columns = std::min(source.width, width);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const int stripRows = static_cast<int>(
+        std::clamp<std::size_t>(kStagingBytes / rowBytes, 1, static_cast<std::size_t>(height)));
+    std::vector<uint8_t>& staging = stagingBuffer();
+    if (staging.size() < rowBytes * stripRows) staging.resize(rowBytes * stripRows);
+    for (int first = 0; first < height; first += stripRows) {
+        const int rows = std::min(stripRows, height - first);
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* out = staging.data() + r * rowBytes;
+            const int y = first + r;
+            const int filled = y < source.height ? columns : 0;
+            if (filled > 0)
+                premultiplyInto(
+                    source.pixels.data() + static_cast<std::size_t>(y) * source.width * 4, out,
+                    static_cast<std::size_t>(filled));
+            std::memset(out + filled * 4, 0, rowBytes - static_cast<std::size_t>(filled) * 4);
+        }
+        c.doUploadTextureRows(*this, std::span(staging.data(), rowBytes * rows), miplevel, width,
+                              height, first, rows);
     }
-    c.doUploadTexture(*this, bgra, miplevel, width, height);
 }
 
 void TextureBase::uploadFromByteArray(std::span<const uint8_t> data, uint32_t byteArrayOffset,
@@ -137,6 +190,14 @@ void TextureBase::uploadCompressedTextureFromByteArray(std::span<const uint8_t> 
     Context3D& c = context();
     if (byteArrayOffset > data.size()) throw RangeError("Not enough texture data");
     c.doUploadCompressed(*this, data.subspan(byteArrayOffset), async);
+}
+
+void Context3D::doUploadTextureRows(TextureBase& texture, std::span<const uint8_t> bgra,
+                                    uint32_t miplevel, int width, int height, int firstRow,
+                                    int rows) {
+    if (firstRow != 0 || rows != height)
+        throw Error("This GPU context takes whole texture levels only");
+    doUploadTexture(texture, bgra, miplevel, width, height);
 }
 
 void Context3D::doUploadCompressed(TextureBase&, std::span<const uint8_t>, bool) {

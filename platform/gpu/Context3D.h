@@ -107,6 +107,10 @@ public:
 
     // Straight-alpha pixels; stored premultiplied, as the runtime's bitmaps are.
     void uploadFromBitmapData(const RgbaImage& source, uint32_t miplevel = 0);
+    // The same for pixels of any size, in the level's top-left corner: the
+    // part that fits is uploaded and the rest of the level becomes
+    // transparent.
+    void uploadFromBitmapDataPadded(const RgbaImage& source, uint32_t miplevel = 0);
     // Bytes in memory order blue, green, red, alpha, stored as they are.
     void uploadFromByteArray(std::span<const uint8_t> data, uint32_t byteArrayOffset,
                              uint32_t miplevel = 0);
@@ -279,6 +283,12 @@ protected:
     // Pixels as blue, green, red, alpha bytes, premultiplied, rows top down.
     virtual void doUploadTexture(TextureBase& texture, std::span<const uint8_t> bgra,
                                  uint32_t miplevel, int width, int height) = 0;
+    // The same for `rows` rows of a level of width × height from `firstRow`
+    // on: a level arrives as strips, top first. The default takes a whole
+    // level only.
+    virtual void doUploadTextureRows(TextureBase& texture, std::span<const uint8_t> bgra,
+                                     uint32_t miplevel, int width, int height, int firstRow,
+                                     int rows);
     virtual void doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,
                                  const std::vector<uint8_t>& fragment) = 0;
     virtual void doUploadCompressed(TextureBase& texture, std::span<const uint8_t> atf, bool async);

@@ -1,5 +1,6 @@
 #include "platform/gpu/FakeContext3D.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/gpu/AgalTranslator.h"
@@ -126,6 +127,20 @@ void FakeContext3D::doUploadTexture(TextureBase& texture, std::span<const uint8_
                                     uint32_t miplevel, int width, int height) {
     record("uploadTexture " + std::to_string(texture.handle()) + " " + std::to_string(miplevel) +
            " " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+void FakeContext3D::doUploadTextureRows(TextureBase& texture, std::span<const uint8_t> bgra,
+                                        uint32_t miplevel, int width, int height, int firstRow,
+                                        int rows) {
+    // Strips are gathered into the whole level, which arrives as one upload.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    if (firstRow == 0) mLevelRows.assign(rowBytes * height, 0);
+    std::copy_n(bgra.begin(), std::min(bgra.size(), rowBytes * rows),
+                mLevelRows.begin() + static_cast<std::ptrdiff_t>(rowBytes * firstRow));
+    if (firstRow + rows == height) {
+        doUploadTexture(texture, mLevelRows, miplevel, width, height);
+        mLevelRows.clear();
+    }
 }
 
 void FakeContext3D::doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,

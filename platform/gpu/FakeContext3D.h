@@ -80,6 +80,8 @@ protected:
     void doCreateTexture(TextureBase&) override {}
     void doUploadTexture(TextureBase& texture, std::span<const uint8_t> bgra, uint32_t miplevel,
                          int width, int height) override;
+    void doUploadTextureRows(TextureBase& texture, std::span<const uint8_t> bgra, uint32_t miplevel,
+                             int width, int height, int firstRow, int rows) override;
     void doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,
                          const std::vector<uint8_t>& fragment) override;
     void doUploadCompressed(TextureBase& texture, std::span<const uint8_t> atf,
@@ -93,6 +95,8 @@ private:
 
     std::string mDriverInfo;
     std::vector<std::string> mCalls;
+    // The strips of the level being uploaded.
+    std::vector<uint8_t> mLevelRows;
     uint32_t mNextId = 1;
     std::map<uint32_t, std::vector<float>> mVertexData;
 };

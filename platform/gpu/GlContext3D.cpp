@@ -592,6 +592,27 @@ void GlContext3D::doUploadTexture(TextureBase& texture, std::span<const uint8_t>
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
 }
 
+void GlContext3D::doUploadTextureRows(TextureBase& texture, std::span<const uint8_t> bgra,
+                                      uint32_t miplevel, int width, int height, int firstRow,
+                                      int rows) {
+    TextureState& t = mTextureStates.at(texture.handle());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (firstRow == 0) {
+        // Level 0 has its storage from the texture's creation.
+        if (miplevel > 0)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(miplevel), GL_RGBA8, width, height, 0,
+                         GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        t.levels |= 1u << miplevel;
+        int maxLevel = 0;
+        while (maxLevel < 31 && (t.levels & (1u << (maxLevel + 1)))) ++maxLevel;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(miplevel), 0, firstRow, width, rows, GL_BGRA,
+                    GL_UNSIGNED_BYTE, bgra.data());
+}
+
 void GlContext3D::doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,
                                   const std::vector<uint8_t>& fragment) {
     ProgramState& state = mPrograms.at(program.handle());

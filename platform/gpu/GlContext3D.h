@@ -55,6 +55,8 @@ protected:
     void doCreateTexture(TextureBase& texture) override;
     void doUploadTexture(TextureBase& texture, std::span<const uint8_t> bgra, uint32_t miplevel,
                          int width, int height) override;
+    void doUploadTextureRows(TextureBase& texture, std::span<const uint8_t> bgra, uint32_t miplevel,
+                             int width, int height, int firstRow, int rows) override;
     void doUploadProgram(Program3D& program, const std::vector<uint8_t>& vertex,
                          const std::vector<uint8_t>& fragment) override;
 

@@ -11,6 +11,7 @@
 
 #include "platform/Files.h"
 #include "platform/gpu/TextureLimits.h"
+#include "platform/media/ImagePrefetch.h"
 
 namespace platform {
 
@@ -272,6 +273,7 @@ bool startsWith(std::span<const uint8_t> bytes, std::string_view prefix) {
 }  // namespace
 
 std::optional<RgbaImage> readImageFile(const std::filesystem::path& path, std::string* error) {
+    if (std::optional<RgbaImage> image; ImagePrefetch::take(path, image, error)) return image;
     std::string reason;
     auto bytes = Files::readBytes(path, MAX_IMAGE_FILE_BYTES, &reason);
     if (!bytes) {

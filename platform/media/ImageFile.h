@@ -16,9 +16,10 @@ namespace platform {
 inline constexpr std::size_t MAX_IMAGE_FILE_BYTES = 256u << 20;
 
 // Decodes a PNG, JPEG or GIF file into straight-alpha RGBA pixels; none (with
-// the reason in `error`) when it cannot. Corrupt data fails fast, and
-// pictures larger than the largest texture are refused from the size their
-// frame declares, before any pixel memory is taken.
+// the reason in `error`) when it cannot. A file decoded ahead (ImagePrefetch)
+// is collected instead. Corrupt data fails fast, and pictures larger than the
+// largest texture are refused from the size their frame declares, before any
+// pixel memory is taken.
 std::optional<RgbaImage> readImageFile(const std::filesystem::path& path,
                                        std::string* error = nullptr);
 // The same for an image file's bytes held in memory.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,10 @@ class SoundChannel;
 // A sound file (WAV or OGG), decoded once and played any number of times.
 // Loading reads and decodes the file on a later pass of the main loop (a
 // 0 ms timer), then reports "complete" or an error through the handlers.
-// Make sounds with std::make_shared: one that is not shared loads at once.
+// A long WAV file already in the mixer's format (music) is not read at all:
+// it is mapped and the mixer plays it from the file, which the system pages
+// in as playback reaches it. Make sounds with std::make_shared: one that is
+// not shared loads at once.
 class Sound : public Object, public std::enable_shared_from_this<Sound> {
 public:
     Sound();
@@ -30,8 +35,17 @@ public:
     // worked (the reason is in loadError()).
     bool loadCompressedDataFromByteArray(const std::vector<uint8_t>& bytes);
 
+    // WAV data of at least this many bytes in the mixer's format is played
+    // from the file.
+    static constexpr std::size_t STREAM_BYTES = 1u << 20;
+
     const std::string& url() const { return mUrl; }
     bool isLoaded() const { return mChunk != nullptr; }
+    // Played from the file rather than from memory.
+    bool isStreamed() const { return mStreamed; }
+    // The audio as the mixer plays it: interleaved 16-bit frames of
+    // SoundMixer::CHANNELS samples at SoundMixer::FREQUENCY.
+    std::span<const int16_t> samples() const;
     // Why the load failed; empty while loading or after success.
     const std::string& loadError() const { return mLoadError; }
     double bytesLoaded() const;
@@ -39,10 +53,12 @@ public:
     // Milliseconds.
     double length() const { return mLength; }
 
-    // Starts playback from the beginning; none when the sound is not loaded
-    // or no mixer channel is free. `loops` counts extra repetitions; a
-    // million or more play until stopped.
-    std::shared_ptr<SoundChannel> play(int loops = 0, const SoundTransform& transform = {});
+    // Starts playback `startTime` milliseconds into the sound; none when the
+    // sound is not loaded or no mixer channel is free. `loops` counts extra
+    // repetitions, each from `startTime` again; a million or more play until
+    // stopped. A start at or past the end plays nothing and completes at once.
+    std::shared_ptr<SoundChannel> play(double startTime = 0, int loops = 0,
+                                       const SoundTransform& transform = {});
 
     // The one "complete" and error handlers; an empty function removes one.
     void setOnComplete(std::function<void()> handler) { mOnComplete = std::move(handler); }
@@ -55,10 +71,15 @@ private:
     bool decode(const std::string& path);
     bool canDecode();
     bool accept(void* chunk);
+    bool mapFile(const std::string& path);
 
     std::string mUrl;
     std::string mLoadError;
+    // Owns the mixer chunk (and the file mapping it reads when streamed); a
+    // channel that plays part of it shares it.
+    std::shared_ptr<const void> mBuffer;
     void* mChunk = nullptr;
+    bool mStreamed = false;
     double mLength = 0.0;
     double mBytes = 0.0;
     std::function<void()> mOnComplete;

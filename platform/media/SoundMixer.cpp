@@ -62,7 +62,11 @@ void channelFinished(int channel) {
 
 bool tryOpen() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // No format change allowed: the mixer keeps the sounds' format and SDL
+    // converts the mix for the device instead of every sound at its load.
+    // 512 frames at 22.05 kHz keep the latency of 1,024 at 44.1 kHz.
+    if (Mix_OpenAudioDevice(SoundMixer::FREQUENCY, AUDIO_S16SYS, SoundMixer::CHANNELS, 512, nullptr,
+                            0) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -80,6 +84,15 @@ void applyTransform(int channel, double volume, double pan) {
 
 }  // namespace
 
+ChannelState::~ChannelState() {
+    if (!view) return;
+    auto* chunk = static_cast<Mix_Chunk*>(view);
+    // The mixer may still play the view (a channel nobody holds any more):
+    // halting it under the mixer's lock ends every use of the audio.
+    if (mixer().open && index >= 0 && Mix_GetChunk(index) == chunk) Mix_HaltChannel(index);
+    delete chunk;
+}
+
 double ChannelState::elapsedMs() const {
     if (done) return endPosition;
     const double ms =
@@ -87,8 +100,10 @@ double ChannelState::elapsedMs() const {
             ? Clock::now() - fixedStart
             : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                   .count();
+    const double span = length - offset;
     if (length <= 0.0) return 0.0;
-    return loops > 0 ? std::fmod(ms, length) : std::min(ms, length);
+    if (span <= 0.0) return length;
+    return offset + (loops > 0 ? std::fmod(ms, span) : std::min(ms, span));
 }
 
 void ChannelState::setTransform(double volume, double pan) {
@@ -144,13 +159,19 @@ bool SoundMixer::isOpen() {
 void SoundMixer::close() {
     MixerState& m = mixer();
     if (!m.open) return;
+    // Released once every channel is halted: a state that goes halts its own
+    // channel, which calls back into the lock.
+    std::vector<std::shared_ptr<ChannelState>> bound(kChannels);
+    std::deque<std::shared_ptr<ChannelState>> finished;
     {
         std::lock_guard guard(m.lock);
-        for (auto& state : m.bound) state.reset();
-        m.finished.clear();
+        bound.swap(m.bound);
+        finished.swap(m.finished);
     }
     Mix_ChannelFinished(nullptr);
     Mix_HaltChannel(-1);
+    bound.clear();
+    finished.clear();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m.open = false;
@@ -194,8 +215,9 @@ int SoundMixer::dispatchCompletions() {
     return count;
 }
 
-std::shared_ptr<SoundChannel> SoundMixer::start(const void* chunk, double lengthMs, int loops,
-                                                double volume, double pan) {
+std::shared_ptr<SoundChannel> SoundMixer::start(const void* chunk, double lengthMs, double startMs,
+                                                int loops, double volume, double pan,
+                                                std::shared_ptr<const void> buffer) {
     MixerState& m = mixer();
     if (!m.open || !chunk) return nullptr;
     auto state = std::make_shared<ChannelState>();
@@ -208,34 +230,59 @@ std::shared_ptr<SoundChannel> SoundMixer::start(const void* chunk, double length
     // (the device may still be playing its last samples, or be done long
     // before): which channel is free must not depend on the device's pace.
     state->fixedStep = Clock::isFixedStep();
-    if (state->fixedStep) {
-        state->fixedStart = Clock::now();
-        state->fixedEnd = mixLoops < 0 ? std::numeric_limits<double>::infinity()
-                                       : state->fixedStart + lengthMs * (mixLoops + 1);
+    if (state->fixedStep) state->fixedStart = Clock::now();
+    auto* sound = static_cast<Mix_Chunk*>(const_cast<void*>(chunk));
+    Mix_Chunk* toPlay = sound;
+    if (startMs > 0 || std::isnan(startMs)) {
+        // Whole frames into the audio; a start at or past the end plays
+        // nothing: it completes on the next delivery.
+        const double frameBytes = m.channels * m.bytesPerSample;
+        const double frames = std::isnan(startMs) ? 0 : std::floor(startMs * m.frequency / 1000.0);
+        if (frameBytes <= 0 || frames * frameBytes >= sound->alen) {
+            state->offset = lengthMs;
+            state->fixedEnd = state->fixedStart;
+            state->started = std::chrono::steady_clock::now();
+            auto result = std::make_shared<SoundChannel>(state);
+            state->owner = result;
+            std::lock_guard guard(m.lock);
+            m.finished.push_back(state);
+            return result;
+        }
+        const auto skip = static_cast<Uint32>(frames * frameBytes);
+        state->offset = frames * 1000.0 / m.frequency;
+        auto* view = new Mix_Chunk{0, sound->abuf + skip, sound->alen - skip, sound->volume};
+        state->view = view;
+        state->buffer = std::move(buffer);
+        toPlay = view;
     }
-    int channel = -1;
-    {
-        std::lock_guard guard(m.lock);
-        for (int i = 0; i < kChannels; ++i) {
-            if (!m.bound[i] && (state->fixedStep || !Mix_Playing(i))) {
-                channel = i;
-                m.bound[i] = state;  // bound before it starts: a short sound may end at once
-                break;
-            }
+    if (state->fixedStep)
+        state->fixedEnd = mixLoops < 0
+                              ? std::numeric_limits<double>::infinity()
+                              : state->fixedStart + (lengthMs - state->offset) * (mixLoops + 1);
+}
+int channel = -1;
+{
+    std::lock_guard guard(m.lock);
+    for (int i = 0; i < kChannels; ++i) {
+        if (!m.bound[i] && (state->fixedStep || !Mix_Playing(i))) {
+            channel = i;
+            m.bound[i] = state;  // bound before it starts: a short sound may end at once
+            break;
         }
     }
-    if (channel < 0) return nullptr;
-    state->index = channel;
-    applyTransform(channel, volume, pan);
-    state->started = std::chrono::steady_clock::now();
-    if (Mix_PlayChannel(channel, static_cast<Mix_Chunk*>(const_cast<void*>(chunk)), mixLoops) < 0) {
-        std::lock_guard guard(m.lock);
-        if (m.bound[channel] == state) m.bound[channel].reset();
-        return nullptr;
-    }
-    auto result = std::make_shared<SoundChannel>(state);
-    state->owner = result;
-    return result;
+}
+if (channel < 0) return nullptr;
+state->index = channel;
+applyTransform(channel, volume, pan);
+state->started = std::chrono::steady_clock::now();
+if (Mix_PlayChannel(channel, toPlay, mixLoops) < 0) {
+    std::lock_guard guard(m.lock);
+    if (m.bound[channel] == state) m.bound[channel].reset();
+    return nullptr;
+}
+auto result = std::make_shared<SoundChannel>(state);
+state->owner = result;
+return result;
 }
 
 }  // namespace platform

@@ -7,7 +7,10 @@ namespace platform {
 
 class SoundChannel;
 
-// The audio device, through SDL2_mixer. Opening falls back to SDL's dummy
+// The audio device, through SDL2_mixer. The mixer runs at the format our
+// sound files are written in (FREQUENCY, CHANNELS, 16-bit samples), so that
+// loading a sound converts nothing; SDL converts the mixed output to the
+// device's own format once, as it plays. Opening falls back to SDL's dummy
 // driver when no sound device can be had, so a machine without one plays
 // silently instead of failing. Completions arrive on the mixer's thread and
 // are delivered on the main thread by dispatchCompletions(), which the main
@@ -18,6 +21,10 @@ class SoundChannel;
 // heard.
 class SoundMixer {
 public:
+    // The mixing format: what the asset tool writes.
+    static constexpr int FREQUENCY = 22050;
+    static constexpr int CHANNELS = 2;
+
     // Idempotent; answers whether sound can be decoded and played.
     static bool open();
     static bool isOpen();
@@ -28,10 +35,14 @@ public:
     // call; answers how many completions ran.
     static int dispatchCompletions();
 
-    // For Sound: starts decoded audio on a free mixer channel, or answers
-    // none when every channel is busy or sound is unavailable.
-    static std::shared_ptr<SoundChannel> start(const void* chunk, double lengthMs, int loops,
-                                               double volume, double pan);
+    // For Sound: starts decoded audio `startMs` into it on a free mixer
+    // channel (every loop restarts there), or answers none when every channel
+    // is busy or sound is unavailable. A start at or past the end plays
+    // nothing and completes on the next delivery. `buffer` owns the audio and
+    // is kept while a start past its beginning plays.
+    static std::shared_ptr<SoundChannel> start(const void* chunk, double lengthMs, double startMs,
+                                               int loops, double volume, double pan,
+                                               std::shared_ptr<const void> buffer);
     // Output format facts for converting byte counts to milliseconds.
     static double bytesPerMillisecond();
 };

@@ -109,3 +109,47 @@ TEST_F(AssetManagerTest, RegisteredObjectsAndErrors) {
         }
     }
 }
+
+// Deferred decoding sets the policy of the image loads started afterwards:
+// "onDemand" loads only read the file and decode the pixels when they are
+// first asked for (again after every holder let them go, unless a reference
+// was handed out); "onLoad" loads decode at once.
+TEST_F(AssetManagerTest, DeferredDecodingDecodesImagesWhenFirstUsed) {
+    platform::RgbaImage image{3, 2, {}};
+    for (int i = 0; i < 6; ++i) image.pixels.insert(image.pixels.end(), {10, 20, uint8_t(i), 255});
+    ASSERT_TRUE(platform::savePng(mDir.path() / "assets/a.png", image));
+    std::ofstream(mDir.path() / "assets/broken.png") << "\x89PNG\r\n\x1a\n no image after all";
+    AssetManager& assets = AssetManager::getInstance();
+
+    assets.setDeferredDecoding(true);
+    auto onDemand = assets.loadBitmap("assets/a.png", "lazy");
+    auto broken = assets.loadBitmap("assets/broken.png");
+    assets.loadBitmap("assets/missing.png");
+    assets.setDeferredDecoding(false);
+    auto onLoad = assets.loadBitmap("assets/a.png", "eager");
+    EXPECT_EQ(onDemand->decodingPolicy(), "onDemand");
+    EXPECT_EQ(onLoad->decodingPolicy(), "onLoad");
+    platform::TraceCapture trace;
+    platform::runDueTimers();
+    EXPECT_TRUE(assets.assetsLoaded());
+    ASSERT_EQ(assets.loadErrors().size(), 1u);  // the file that cannot be read
+    EXPECT_NE(assets.loadErrors()[0].find("missing.png"), std::string::npos);
+
+    EXPECT_TRUE(onLoad->decoded());
+    EXPECT_FALSE(onDemand->decoded());
+    {
+        auto pixels = assets.getBitmap("lazy");
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(pixels->pixels, image.pixels);
+        EXPECT_TRUE(onDemand->decoded());
+    }
+    EXPECT_FALSE(onDemand->decoded());  // let go with its last holder
+    EXPECT_EQ(assets.getBitmapData("lazy").argbAt(2, 1), image.argbAt(2, 1));
+    EXPECT_TRUE(onDemand->decoded());  // a reference was handed out: kept
+
+    // A broken file loads; decoding it at its first use fails, logged.
+    EXPECT_EQ(assets.getBitmap("broken"), nullptr);
+    EXPECT_FALSE(broken->error().empty());
+    EXPECT_TRUE(trace.contains("cannot decode"));
+    EXPECT_THROW(assets.getBitmapData("broken"), platform::TypeError);
+}

@@ -250,6 +250,40 @@ TEST_F(TilesetTextureTest, PlainTilesCutWholeTilesAtTheContentScale) {
     EXPECT_EQ(context->pixel(8, 8), at(image, 8, 8));
 }
 
+// The asset tool's extruded image is uploaded as it is, decoded on demand
+// and not kept: a lost device has it decoded again from the file.
+TEST_F(TilesetTextureTest, ExtrudedImageIsUploadedAsItIsAndNotKept) {
+    const int g = 2 * 4;
+    const auto plain = numberedImage(g);
+    auto& assets = kel::core::AssetManager::getInstance();
+    std::ofstream(mDir.path() / "tileset.txt", std::ios::binary) << "1\n2\n";
+    ASSERT_TRUE(platform::savePng(mDir.path() / "extruded.png", Tileset::extrude(plain, g)));
+    assets.loadText((mDir.path() / "tileset.txt").string(), "tilesetData");
+    assets.setDeferredDecoding(true);
+    auto loader = assets.loadBitmap((mDir.path() / "extruded.png").string(), "tilesetImage");
+    platform::runDueTimers();
+    ASSERT_TRUE(assets.assetsLoaded());
+    auto context = std::make_shared<PixelContext>("baseline");
+    assetstest::TestEngine engine(context);
+    engine.mContentScaleFactor = 2.0;
+
+    Tileset tiles("tilesetImage", "tilesetData", 4, true);
+    EXPECT_FALSE(loader->decoded());
+    EXPECT_EQ(context->uploads, 1);
+    EXPECT_EQ(context->width, (g + 2) * 20);
+    EXPECT_EQ(context->pixel(0, 0), at(plain, 0, 0));
+    EXPECT_EQ(context->pixel(g + 1, g + 1), at(plain, g - 1, g - 1));
+    EXPECT_EQ(context->pixel(g + 3, 1), at(plain, g, 0));
+
+    const auto before = context->pixels;
+    context->loseDevice();
+    auto fresh = std::make_shared<PixelContext>("baseline");
+    engine.restore(fresh);
+    EXPECT_EQ(fresh->uploads, 1);
+    EXPECT_EQ(fresh->pixels, before);
+    EXPECT_FALSE(loader->decoded());
+}
+
 TEST(TilesetTest, FullSizeExtrusionForFortyEightPointTiles) {
     const auto one = Tileset::extrude(numberedImage(48), 48);
     EXPECT_EQ(one.width, 1000);

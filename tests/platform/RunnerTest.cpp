@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/Clock.h"
+#include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "tests/support/TestSupport.h"
 
@@ -154,4 +156,32 @@ TEST(Runner, FixedStepRunsStartTheirClockAtZero) {
     platform::Clock::setManual(false);
     const double frame = 1000.0 / 60.0;
     EXPECT_EQ(times, (std::vector<double>{0.0, 0.0, frame, frame + frame}));
+}
+
+// Between paced frames, timers run as they come due: a chain of 1 ms timers
+// takes several steps per frame, where a step a frame would take one.
+TEST(Runner, TimersComeDueBetweenPacedFrames) {
+    RunnerOptions options;
+    options.stage.headless = true;
+    options.stage.width = 32;
+    options.stage.height = 24;
+    options.frames = 4;
+
+    int enterFrames = 0, steps = 0;
+    std::function<void()> step = [&] {
+        ++steps;
+        platform::setTimeout(step, 1);
+    };
+    platform::Runner runner(options);
+    const int code = runner.run([&](platform::NativeStage& stage) {
+        stage.setFrameRate(10);  // 100 ms a frame: room for many steps
+        stage.addEventListener(platform::NativeEventType::ENTER_FRAME,
+                               [&](const platform::NativeEvent&) { ++enterFrames; });
+        platform::setTimeout(step, 1);
+    });
+    platform::clearAllTimers();
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(enterFrames, 4);  // frames keep their count and pace
+    EXPECT_GT(steps, 3 * enterFrames);
 }

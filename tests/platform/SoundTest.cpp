@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -49,7 +50,7 @@ TEST(SoundTest, PlaysAGeneratedToneToCompletion) {
     EXPECT_NEAR(sound->length(), 120.0, 1.0);
     EXPECT_EQ(sound->bytesLoaded(), sound->bytesTotal());
 
-    auto channel = sound->play(0, {0.5, 2.0});
+    auto channel = sound->play(0, 0, {0.5, 2.0});
     ASSERT_TRUE(channel);
     EXPECT_EQ(channel->soundTransform().pan, 2.0);  // held at full right by the mixer
     int completions = 0;
@@ -70,7 +71,7 @@ TEST(SoundTest, StoppedChannelReportsNoCompletion) {
     testsupport::writeToneWav(path, 40);
     auto sound = std::make_shared<Sound>();
     ASSERT_TRUE(sound->loadNow(path.string()));
-    auto looping = sound->play(2147483647);
+    auto looping = sound->play(0, 2147483647);
     auto once = sound->play();
     ASSERT_TRUE(looping && once);
     bool completed = false;
@@ -115,7 +116,7 @@ TEST(SoundTest, FixedStepChannelsFollowTheManualClock) {
     const auto listen = [&](const std::shared_ptr<SoundChannel>& channel, std::string name) {
         channel->setOnSoundComplete([&heard, name](SoundChannel&) { heard.push_back(name); });
     };
-    auto twice = sound->play(1);
+    auto twice = sound->play(0, 1);
     auto once = sound->play();
     ASSERT_TRUE(twice && once);
     listen(twice, "twice");
@@ -155,4 +156,49 @@ TEST(SoundTest, FixedStepChannelsFollowTheManualClock) {
 
     platform::Clock::setFixedStep(false);
     platform::Clock::setManual(false);
+}
+
+// A long file already in the mixer's format is played from the file: it is
+// mapped, not decoded, and holds the file's samples as they are. Shorter
+// files and files in another format are read into memory.
+TEST(SoundTest, LongFileInTheMixersFormatIsPlayedFromTheFile) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(SoundMixer::open());
+    const std::size_t frames = Sound::STREAM_BYTES / 4 + 1000;
+    std::vector<int16_t> samples(frames * SoundMixer::CHANNELS);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 7);
+    const struct {
+        const char* file;
+        int channels;
+        std::size_t count;
+        bool streamed;
+    } cases[] = {
+        {"long.wav", SoundMixer::CHANNELS, samples.size(), true},
+        {"short.wav", SoundMixer::CHANNELS, 4000, false},
+        {"mono.wav", 1, samples.size(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<int16_t> written(samples.begin(), samples.begin() + c.count);
+        testsupport::writePcmWav(dir.path() / c.file, c.channels, SoundMixer::FREQUENCY, written);
+        auto sound = std::make_shared<Sound>();
+        ASSERT_TRUE(sound->loadNow((dir.path() / c.file).string()));
+        EXPECT_EQ(sound->isStreamed(), c.streamed);
+        const auto decoded = sound->samples();
+        ASSERT_EQ(decoded.size(), c.count * SoundMixer::CHANNELS / c.channels);
+        if (c.channels == SoundMixer::CHANNELS) {
+            EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), written.begin()));
+        }
+        EXPECT_NEAR(sound->length(), 1000.0 * decoded.size() / 2 / SoundMixer::FREQUENCY, 0.01);
+    }
+
+    // Played 50 ms before its end, the long one completes at its length.
+    auto sound = std::make_shared<Sound>();
+    ASSERT_TRUE(sound->loadNow((dir.path() / "long.wav").string()));
+    auto channel = sound->play(sound->length() - 50);
+    ASSERT_TRUE(channel);
+    bool completed = false;
+    channel->setOnSoundComplete([&](SoundChannel&) { completed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return completed; }, 3.0));
+    EXPECT_EQ(channel->position(), sound->length());
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -51,6 +52,15 @@ std::filesystem::path binaryDir() {
 void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency) {
     const uint32_t rate = 22050;
     const auto samples = static_cast<uint32_t>(rate * milliseconds / 1000.0);
+    std::vector<int16_t> tone(samples);
+    for (uint32_t i = 0; i < samples; ++i)
+        tone[i] =
+            static_cast<int16_t>(8000.0 * std::sin(2.0 * 3.14159265358979 * frequency * i / rate));
+    writePcmWav(path, 1, static_cast<int>(rate), tone);
+}
+
+void writePcmWav(const std::filesystem::path& path, int channels, int rate,
+                 const std::vector<int16_t>& samples) {
     std::string bytes;
     auto put32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -59,21 +69,20 @@ void writeToneWav(const std::filesystem::path& path, double milliseconds, double
         bytes.push_back(static_cast<char>(v & 0xFF));
         bytes.push_back(static_cast<char>(v >> 8));
     };
+    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
     bytes += "RIFF";
-    put32(36 + samples * 2);
+    put32(36 + dataBytes);
     bytes += "WAVEfmt ";
     put32(16);
     put16(1);  // PCM
-    put16(1);  // mono
-    put32(rate);
-    put32(rate * 2);
-    put16(2);
+    put16(static_cast<uint16_t>(channels));
+    put32(static_cast<uint32_t>(rate));
+    put32(static_cast<uint32_t>(rate * channels * 2));
+    put16(static_cast<uint16_t>(channels * 2));
     put16(16);
     bytes += "data";
-    put32(samples * 2);
-    for (uint32_t i = 0; i < samples; ++i)
-        put16(static_cast<uint16_t>(static_cast<int16_t>(
-            8000.0 * std::sin(2.0 * 3.14159265358979 * frequency * i / rate))));
+    put32(dataBytes);
+    for (int16_t sample : samples) put16(static_cast<uint16_t>(sample));
     std::ofstream(path, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,5 +41,8 @@ std::string readFile(const std::filesystem::path& path);
 
 // Writes a mono 16-bit WAV file of a sine tone (sounds for tests).
 void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency = 440.0);
+// Writes a 16-bit WAV file of interleaved samples.
+void writePcmWav(const std::filesystem::path& path, int channels, int rate,
+                 const std::vector<int16_t>& samples);
 
 }  // namespace testsupport

@@ -14,8 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tilemap/Tileset.h"
+#include "platform/media/ImageFile.h"
+#include "platform/media/Sound.h"
+#include "platform/media/SoundMixer.h"
 #include "tests/support/TestSupport.h"
 #include "tools/assetgen/Generator.h"
+#include "tools/assetgen/Synth.h"
 
 namespace fs = std::filesystem;
 
@@ -526,4 +531,48 @@ TEST(GeneratedAssets, GenerationWritesTheSameBytesEveryRun) {
             << rel << " differs from the build's copy";
     }
     EXPECT_GT(files, 60);
+}
+
+// Every sound file holds its synthesised samples in the mixer's format, so
+// the game's sound loads it as it is: each decoded frame is the source
+// sample, rounded, in both channels. The music is played from its file.
+TEST(GeneratedAssets, SoundsDecodeToTheirSourceSamples) {
+    ASSERT_TRUE(platform::SoundMixer::open());
+    auto check = [](const std::string& name, const fs::path& file, bool streamed) {
+        SCOPED_TRACE(name);
+        const std::vector<float> source = assetgen::soundSamples(name);
+        auto sound = std::make_shared<platform::Sound>();
+        ASSERT_TRUE(sound->loadNow(file.string())) << sound->loadError();
+        EXPECT_EQ(sound->isStreamed(), streamed);
+        const auto decoded = sound->samples();
+        ASSERT_EQ(decoded.size(), source.size() * 2);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            const int expected = assetgen::Synth::pcm(source[i]);
+            if (std::abs(decoded[2 * i] - expected) > 1 || decoded[2 * i + 1] != decoded[2 * i])
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+    };
+    for (const std::string& name : assetgen::effectNames())
+        check(name, assetsDir() / "soundfx" / (name + ".wav"), false);
+    for (const std::string& name : assetgen::musicNames())
+        check(name, assetsDir() / "music" / (name + ".wav"), true);
+    platform::SoundMixer::close();
+}
+
+// The extruded tile sets are the plain ones as the game would extrude them.
+TEST(GeneratedAssets, ExtrudedTileSetsMatchTheGamesExtrusion) {
+    for (const auto& [folder, g] :
+         {std::pair{std::string(), 48}, std::pair{std::string("hd/"), 96}}) {
+        SCOPED_TRACE(folder);
+        const auto plain = platform::readImageFile(assetsDir() / (folder + "tileset.png"));
+        const auto extruded =
+            platform::readImageFile(assetsDir() / (folder + "tileset_extruded.png"));
+        ASSERT_TRUE(plain && extruded);
+        const auto expected = kel::tilemap::Tileset::extrude(*plain, g);
+        EXPECT_EQ(extruded->width, expected.width);
+        EXPECT_EQ(extruded->height, expected.height);
+        EXPECT_TRUE(extruded->pixels == expected.pixels);
+    }
 }

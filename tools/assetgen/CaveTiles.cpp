@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "tools/assetgen/CaveShapes.h"
@@ -399,7 +400,34 @@ std::string tileTableText() {
     return text;
 }
 
-void writeTilesetImage(const std::filesystem::path& file, int ppp) {
+namespace {
+
+// Every tile of g × g pixels moved into a cell of g + 2 with its edge pixels
+// repeated around it, corners included.
+cairo_surface_t* extrudeTiles(cairo_surface_t* tiles, int g) {
+    const int c = g + 2;
+    cairo_surface_flush(tiles);
+    cairo_surface_t* out =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c * TILE_COLUMNS, c * TILE_ROWS);
+    const auto* from = cairo_image_surface_get_data(tiles);
+    auto* to = cairo_image_surface_get_data(out);
+    const int fromStride = cairo_image_surface_get_stride(tiles);
+    const int toStride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < c * TILE_ROWS; ++y) {
+        const int sy = (y / c) * g + std::clamp(y % c - 1, 0, g - 1);
+        for (int x = 0; x < c * TILE_COLUMNS; ++x) {
+            const int sx = (x / c) * g + std::clamp(x % c - 1, 0, g - 1);
+            std::memcpy(to + y * toStride + x * 4, from + sy * fromStride + sx * 4, 4);
+        }
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+}  // namespace
+
+void writeTilesetImage(const std::filesystem::path& file, const std::filesystem::path& extrudedFile,
+                       int ppp) {
     const int w = TILE_COLUMNS * TILE_POINTS * ppp, h = TILE_ROWS * TILE_POINTS * ppp;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_t* rock = rockTexture(ppp);
@@ -417,6 +445,9 @@ void writeTilesetImage(const std::filesystem::path& file, int ppp) {
     cairo_destroy(cr);
     cairo_surface_destroy(rock);
     writePng(surface, file.string());
+    cairo_surface_t* extruded = extrudeTiles(surface, TILE_POINTS * ppp);
+    writePng(extruded, extrudedFile.string());
+    cairo_surface_destroy(extruded);
     cairo_surface_destroy(surface);
 }
 

@@ -53,7 +53,11 @@ const std::vector<TileDef>& tileCatalogue();
 // without a final line feed (the text after one would be a 201st record).
 std::string tileTableText();
 
-// tileset.png at `pixelsPerPoint` (1: 960 x 480, 2: 1920 x 960).
-void writeTilesetImage(const std::filesystem::path& file, int pixelsPerPoint);
+// tileset.png at `pixelsPerPoint` (1: 960 x 480, 2: 1920 x 960), and beside
+// it in `extrudedFile` the same tiles as the game uploads them: each in a cell
+// with a one-pixel border repeating its edge pixels (1: 1000 x 500,
+// 2: 1960 x 980), so that start-up does not extrude them.
+void writeTilesetImage(const std::filesystem::path& file, const std::filesystem::path& extrudedFile,
+                       int pixelsPerPoint);
 
 }  // namespace assetgen::cave

@@ -38,8 +38,9 @@ void generateAssets(const std::filesystem::path& sourceDir, const std::filesyste
 }
 
 void writeCave(const std::filesystem::path& assets) {
-    cave::writeTilesetImage(assets / "tileset.png", 1);
-    cave::writeTilesetImage(assets / "hd" / "tileset.png", 2);
+    cave::writeTilesetImage(assets / "tileset.png", assets / "tileset_extruded.png", 1);
+    cave::writeTilesetImage(assets / "hd" / "tileset.png", assets / "hd" / "tileset_extruded.png",
+                            2);
     auto writeText = [](const std::filesystem::path& file, const std::string& text) {
         std::ofstream out(file, std::ios::binary);
         out << text;

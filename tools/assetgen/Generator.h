@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tools/assetgen/Atlas.h"
@@ -24,8 +25,12 @@ void writeImages(const std::filesystem::path& assets, const Fonts& fonts);
 void writeParticles(const std::filesystem::path& assets);
 // soundfx/*.wav and music/*.wav.
 void writeSounds(const std::filesystem::path& assets);
+// The samples (-1..1, Synth::RATE, mono) the WAV file of an effect or a
+// music piece is written from; std::invalid_argument for another name.
+std::vector<float> soundSamples(const std::string& name);
 
-// The cave: tileset.png at both scales, the tile table and the map file.
+// The cave: tileset.png and tileset_extruded.png at both scales, the tile
+// table and the map file.
 void writeCave(const std::filesystem::path& assets);
 
 // Writes the whole asset folder. Every run writes the same bytes.

@@ -516,20 +516,43 @@ const std::vector<std::string>& musicNames() {
     return names;
 }
 
+namespace {
+
+Synth effect(const std::string& name, const Recipe& recipe) {
+    Synth s = recipe();
+    s.normalize(name == "engine_thrust" || name == "energy_hum" ? 0.6 : 0.85);
+    return s;
+}
+
+const std::vector<std::function<Synth()>>& songs() {
+    static const std::vector<std::function<Synth()>> table = {cavernAmbience, waitingForLaunch,
+                                                              starbound};
+    return table;
+}
+
+Synth song(std::size_t index) {
+    Synth s = songs()[index]();
+    s.normalize(0.8);
+    return s;
+}
+
+}  // namespace
+
+std::vector<float> soundSamples(const std::string& name) {
+    for (const auto& [effectName, recipe] : effects())
+        if (effectName == name) return effect(name, recipe).samples();
+    for (std::size_t i = 0; i < musicNames().size(); ++i)
+        if (musicNames()[i] == name) return song(i).samples();
+    throw std::invalid_argument("no sound named " + name);
+}
+
 void writeSounds(const std::filesystem::path& assets) {
     std::filesystem::create_directories(assets / "soundfx");
     std::filesystem::create_directories(assets / "music");
-    for (const auto& [name, recipe] : effects()) {
-        Synth s = recipe();
-        s.normalize(name == "engine_thrust" || name == "energy_hum" ? 0.6 : 0.85);
-        s.writeWav(assets / "soundfx" / (name + ".wav"));
-    }
-    const std::vector<std::function<Synth()>> songs = {cavernAmbience, waitingForLaunch, starbound};
-    for (size_t i = 0; i < songs.size(); ++i) {
-        Synth s = songs[i]();
-        s.normalize(0.8);
-        s.writeWav(assets / "music" / (musicNames()[i] + ".wav"));
-    }
+    for (const auto& [name, recipe] : effects())
+        effect(name, recipe).writeWav(assets / "soundfx" / (name + ".wav"));
+    for (std::size_t i = 0; i < songs().size(); ++i)
+        song(i).writeWav(assets / "music" / (musicNames()[i] + ".wav"));
 }
 
 }  // namespace assetgen

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/media/SoundMixer.h"
+
 namespace assetgen {
 
 Synth::Synth(double seconds, uint64_t seed)
@@ -114,6 +116,10 @@ void Synth::normalize(double peak) {
     for (float& s : mSamples) s *= k;
 }
 
+int Synth::pcm(float sample) {
+    return static_cast<int>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+}
+
 void Synth::writeWav(const std::filesystem::path& path) const {
     std::vector<uint8_t> out;
     out.reserve(44 + mSamples.size() * 2);
@@ -127,27 +133,38 @@ void Synth::writeWav(const std::filesystem::path& path) const {
     auto tag = [&](const char* t) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
     };
-    uint32_t dataBytes = static_cast<uint32_t>(mSamples.size() * 2);
+    // The mixer's own format (the game mixes in it), so that loading a sound
+    // converts nothing: the mono voice in both channels.
+    static_assert(RATE == platform::SoundMixer::FREQUENCY && platform::SoundMixer::CHANNELS == 2);
+    constexpr uint16_t channels = 2;
+    uint32_t dataBytes = static_cast<uint32_t>(mSamples.size() * 2 * channels);
     tag("RIFF");
     u32(36 + dataBytes);
     tag("WAVE");
     tag("fmt ");
     u32(16);
     u16(1);  // PCM
-    u16(1);  // mono
+    u16(channels);
     u32(RATE);
-    u32(RATE * 2);
-    u16(2);
+    u32(RATE * 2 * channels);
+    u16(2 * channels);
     u16(16);
     tag("data");
     u32(dataBytes);
     for (float s : mSamples) {
-        long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-        u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
+        const auto v = static_cast<uint16_t>(static_cast<int16_t>(pcm(s)));
+        for (int c = 0; c < channels; ++c) u16(v);
     }
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    // Written beside and renamed over: a game that plays the old file from
+    // its mapping keeps reading the old file.
+    const std::filesystem::path temp = path.string() + ".part";
+    {
+        std::ofstream file(temp, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(out.data()),
+                   static_cast<std::streamsize>(out.size()));
+        if (!file) throw std::runtime_error("cannot write " + path.string());
+    }
+    std::filesystem::rename(temp, path);
 }
 
 }  // namespace assetgen

@@ -48,8 +48,10 @@ public:
     void loopAt(double length);
     void normalize(double peak);
 
-    // 16-bit PCM mono WAV.
+    // 16-bit PCM WAV at RATE, the voice in both channels (the mixer's format).
     void writeWav(const std::filesystem::path& path) const;
+    // A sample as the WAV file stores it.
+    static int pcm(float sample);
     const std::vector<float>& samples() const { return mSamples; }
 
 private:

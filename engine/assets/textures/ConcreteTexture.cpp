@@ -64,38 +64,45 @@ void ConcreteTexture::uploadBitmap(const platform::Bitmap& bitmap) {
 }
 
 void ConcreteTexture::uploadBitmapData(const platform::BitmapData& data) {
-    const platform::BitmapData* source = &data;
-    std::unique_ptr<platform::BitmapData> padded;
-    if (data.width() != mWidth || data.height() != mHeight) {
-        padded = std::make_unique<platform::BitmapData>(mWidth, mHeight, true, 0);
-        padded->copyPixels(data, 0, 0, data.width(), data.height(), 0, 0);
-        source = padded.get();
-    }
-
-    if (!mBase->isRectangle()) {
-        mBase->uploadFromBitmapData(source->image(), 0);
-        if (mMipMapping && source->width() > 1 && source->height() > 1) {
-            int currentWidth = source->width() >> 1;
-            int currentHeight = source->height() >> 1;
-            uint32_t level = 1;
-            double factor = 0.5;
-            platform::BitmapData canvas(currentWidth, currentHeight, true, 0);
-            // Every level is drawn from the full first level.
-            while (currentWidth >= 1 || currentHeight >= 1) {
-                const int levelWidth = std::max(1, currentWidth);
-                const int levelHeight = std::max(1, currentHeight);
-                canvas.fillRect(0, 0, levelWidth, levelHeight, 0);
-                canvas.drawScaled(*source, factor, factor, true);
-                mBase->uploadFromBitmapData(topLeft(canvas, levelWidth, levelHeight), level);
-                ++level;
-                factor *= 0.5;
-                currentWidth >>= 1;
-                currentHeight >>= 1;
-            }
+    // The first level takes the pixels as they are (the upload pads them with
+    // transparent pixels or crops them to the texture); only mip levels are
+    // drawn from a padded copy.
+    mBase->uploadFromBitmapDataPadded(data.image(), 0);
+    if (!mBase->isRectangle() && mMipMapping && mWidth > 1 && mHeight > 1) {
+        const platform::BitmapData* source = &data;
+        std::unique_ptr<platform::BitmapData> padded;
+        if (data.width() != mWidth || data.height() != mHeight) {
+            padded = std::make_unique<platform::BitmapData>(mWidth, mHeight, true, 0);
+            padded->copyPixels(data, 0, 0, data.width(), data.height(), 0, 0);
+            source = padded.get();
         }
-    } else {
-        mBase->uploadFromBitmapData(source->image(), 0);
+        int currentWidth = source->width() >> 1;
+        int currentHeight = source->height() >> 1;
+        uint32_t level = 1;
+        double factor = 0.5;
+        platform::BitmapData canvas(currentWidth, currentHeight, true, 0);
+        // Every level is drawn from the full first level.
+        while (currentWidth >= 1 || currentHeight >= 1) {
+            const int levelWidth = std::max(1, currentWidth);
+            const int levelHeight = std::max(1, currentHeight);
+            canvas.fillRect(0, 0, levelWidth, levelHeight, 0);
+            canvas.drawScaled(*source, factor, factor, true);
+            mBase->uploadFromBitmapData(topLeft(canvas, levelWidth, levelHeight), level);
+            ++level;
+            factor *= 0.5;
+            currentWidth >>= 1;
+            currentHeight >>= 1;
+        }
     }
+    mDataUploaded = true;
+}
+
+void ConcreteTexture::uploadImage(const platform::RgbaImage& image) {
+    if (mMipMapping && !mBase->isRectangle()) {
+        uploadBitmapData(platform::BitmapData(image));
+        return;
+    }
+    mBase->uploadFromBitmapDataPadded(image, 0);
     mDataUploaded = true;
 }
 

@@ -40,6 +40,9 @@ public:
     // The bitmap lands in the top-left corner of the device texture; the rest
     // stays transparent. Mip levels are generated from it when asked for.
     void uploadBitmapData(const platform::BitmapData& data);
+    // The same for pixels held elsewhere; nothing is copied unless the
+    // texture has mip maps to draw.
+    void uploadImage(const platform::RgbaImage& image);
     // `async`: a callback taking the texture, called once the upload is done
     // (on a later pass of the main loop); null uploads at once.
     void uploadAtfData(const std::shared_ptr<const AtfData::Bytes>& data, int32_t offset = 0,

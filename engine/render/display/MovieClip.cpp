@@ -132,7 +132,7 @@ void MovieClip::playSound(int32_t frame) {
 }
 
 void MovieClip::startSound(const SoundRef& sound) {
-    sound->play(0, mSoundTransform.value_or(platform::SoundTransform{}));
+    sound->play(0, 0, mSoundTransform.value_or(platform::SoundTransform{}));
 }
 
 void MovieClip::advanceTime(double passedTime) {

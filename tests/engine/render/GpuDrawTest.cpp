@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -377,4 +378,32 @@ TEST_F(GpuDrawTest, FailedAssemblyNeverReachesTheGpu) {
     EXPECT_THROW(assembler.assemble2(*mContext, 1, "mov vt0", "mov oc, v0"),
                  platform::ArgumentError);
     EXPECT_THROW(mContext->createTexture(64, 64, "compressed", false), platform::ArgumentError);
+}
+
+// A bitmap smaller than its texture arrives in the top-left corner over
+// several strips, premultiplied, and the rest of the texture is transparent.
+TEST_F(GpuDrawTest, PaddedUploadFillsTheCornerAndClearsTheRest) {
+    platform::RgbaImage image{1000, 300, {}};
+    image.pixels.resize(1000u * 300u * 4u);
+    const uint8_t bands[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}};
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 1000; ++x)
+            std::copy_n(bands[y / 75], 4, image.pixels.data() + (y * 1000 + x) * 4);
+    auto texture = mContext->createTexture(1024, 512, "bgra", false, 0);
+    texture->uploadFromBitmapDataPadded(image);
+
+    mContext->setProgram(program(kTexturedVertex, kTexturedFragment));
+    mContext->setTextureAt(0, texture);
+    mContext->setBlendFactors("one", "oneMinusSourceAlpha");
+    mContext->clear(0, 0, 0, 1);
+    quad(0, 0, 64, 64, {1, 1, 1, 1});  // 16 x 8 texels a pixel
+    mContext->setTextureAt(0, nullptr);
+    auto shown = readBack();
+    expectPixel(shown, 8, 2, 0xff0000);
+    expectPixel(shown, 8, 12, 0x00ff00);
+    expectPixel(shown, 8, 22, 0x0000ff);
+    expectPixel(shown, 8, 30, 0x808080);  // half-transparent white, premultiplied
+    expectPixel(shown, 8, 50, 0x000000);  // below the bitmap
+    expectPixel(shown, 63, 2, 0x000000);  // right of it
 }
