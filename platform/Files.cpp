@@ -202,7 +202,7 @@ std::optional<std::string> writeThroughTemporary(const fs::path& path,
     const fs::path temp = path.string() + ".tmp" + std::to_string(random() % 1000000);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot create " + temp.string() + ": " + std::strerror(errno);
-    const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, bytes.data(), bytes.size()) && (!sync || ::fsync(fd) == 0);
     const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed) {
