@@ -259,30 +259,29 @@ std::shared_ptr<SoundChannel> SoundMixer::start(const void* chunk, double length
         state->fixedEnd = mixLoops < 0
                               ? std::numeric_limits<double>::infinity()
                               : state->fixedStart + (lengthMs - state->offset) * (mixLoops + 1);
-}
-int channel = -1;
-{
-    std::lock_guard guard(m.lock);
-    for (int i = 0; i < kChannels; ++i) {
-        if (!m.bound[i] && (state->fixedStep || !Mix_Playing(i))) {
-            channel = i;
-            m.bound[i] = state;  // bound before it starts: a short sound may end at once
-            break;
+    int channel = -1;
+    {
+        std::lock_guard guard(m.lock);
+        for (int i = 0; i < kChannels; ++i) {
+            if (!m.bound[i] && (state->fixedStep || !Mix_Playing(i))) {
+                channel = i;
+                m.bound[i] = state;  // bound before it starts: a short sound may end at once
+                break;
+            }
         }
     }
-}
-if (channel < 0) return nullptr;
-state->index = channel;
-applyTransform(channel, volume, pan);
-state->started = std::chrono::steady_clock::now();
-if (Mix_PlayChannel(channel, toPlay, mixLoops) < 0) {
-    std::lock_guard guard(m.lock);
-    if (m.bound[channel] == state) m.bound[channel].reset();
-    return nullptr;
-}
-auto result = std::make_shared<SoundChannel>(state);
-state->owner = result;
-return result;
+    if (channel < 0) return nullptr;
+    state->index = channel;
+    applyTransform(channel, volume, pan);
+    state->started = std::chrono::steady_clock::now();
+    if (Mix_PlayChannel(channel, toPlay, mixLoops) < 0) {
+        std::lock_guard guard(m.lock);
+        if (m.bound[channel] == state) m.bound[channel].reset();
+        return nullptr;
+    }
+    auto result = std::make_shared<SoundChannel>(state);
+    state->owner = result;
+    return result;
 }
 
 }  // namespace platform
