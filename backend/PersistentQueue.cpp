@@ -97,20 +97,34 @@ fs::path PersistentQueue::elementPath(int64_t number) const {
     return storePath(elementName(number));
 }
 
-PersistentQueue::Json PersistentQueue::readIndexFile() {
-    const fs::path path = storePath(mName);
+namespace {
+
+// A queue file's JSON object; none when the file is missing (`missing` set)
+// or unreadable, too large or not an object (to be set aside).
+std::optional<nlohmann::ordered_json> readObjectFile(const fs::path& path, bool& missing) {
     std::string reason;
     auto text = platform::Files::readText(path, platform::SharedObject::MAX_FILE_BYTES, &reason);
     std::error_code ec;
-    if (!text && !fs::exists(path, ec)) return nullptr;
-    if (text) {
-        try {
-            Json index = platform::parseOutsideJson(*text);
-            if (index.is_object()) return index;
-        } catch (const platform::Error&) {
-            // Set aside below.
-        }
+    missing = !text && !fs::exists(path, ec);
+    if (!text) return std::nullopt;
+    try {
+        auto object = platform::parseOutsideJson(*text);
+        if (object.is_object()) return object;
+    } catch (const platform::Error&) {
+        // Unreadable: the caller sets it aside.
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PersistentQueue::Json PersistentQueue::readIndexFile() {
+    const fs::path path = storePath(mName);
+    bool missing = false;
+    auto index = readObjectFile(path, missing);
+    if (missing) return nullptr;
+    if (index) return std::move(*index);
+    std::error_code ec;
     // Kept for inspection; the queue is read back from its elements.
     fs::rename(path, fs::path(path).concat(".broken"), ec);
     platform::trace("Local store \"" + mName +
@@ -223,19 +237,11 @@ PersistentQueue::Json PersistentQueue::readElement(int64_t number) {
     if (auto kept = mValues->unwritten.find(number); kept != mValues->unwritten.end())
         return kept->second;
     const fs::path path = elementPath(number);
-    std::string reason;
-    auto text = platform::Files::readText(path, platform::SharedObject::MAX_FILE_BYTES, &reason);
+    bool missing = false;
+    auto element = readObjectFile(path, missing);
+    if (missing) return nullptr;
+    if (element) return element->contains("value") ? (*element)["value"] : Json();
     std::error_code ec;
-    if (!text && !fs::exists(path, ec)) return nullptr;
-    if (text) {
-        try {
-            const Json element = platform::parseOutsideJson(*text);
-            if (element.is_object() && element.contains("value")) return element["value"];
-            if (element.is_object()) return nullptr;
-        } catch (const platform::Error&) {
-            // Set aside below.
-        }
-    }
     fs::rename(path, fs::path(path).concat(".broken"), ec);
     platform::trace("Local store \"" + elementName(number) + "\" was unreadable and is skipped");
     return nullptr;

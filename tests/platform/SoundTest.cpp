@@ -18,23 +18,6 @@ using platform::Sound;
 using platform::SoundChannel;
 using platform::SoundMixer;
 
-namespace {
-
-// Pumps the main-thread deliveries until `done` or a generous deadline.
-template <class Done>
-bool pumpUntil(Done done, double seconds = 5.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        platform::runDueTimers();
-        SoundMixer::dispatchCompletions();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-}  // namespace
-
 TEST(SoundTest, PlaysAGeneratedToneToCompletion) {
     testsupport::TempDir dir;
     const auto path = dir.path() / "tone.wav";
@@ -46,7 +29,7 @@ TEST(SoundTest, PlaysAGeneratedToneToCompletion) {
     sound->setOnComplete([&] { loaded = true; });
     sound->load(path.string());
     EXPECT_FALSE(sound->isLoaded());  // completes on a later pass of the loop
-    ASSERT_TRUE(pumpUntil([&] { return loaded; }));
+    ASSERT_TRUE(testsupport::pumpSoundsUntil([&] { return loaded; }));
     EXPECT_NEAR(sound->length(), 120.0, 1.0);
     EXPECT_EQ(sound->bytesLoaded(), sound->bytesTotal());
 
@@ -59,7 +42,7 @@ TEST(SoundTest, PlaysAGeneratedToneToCompletion) {
         ++completions;
         positionAtEnd = c.position();
     });
-    ASSERT_TRUE(pumpUntil([&] { return completions > 0; }));
+    ASSERT_TRUE(testsupport::pumpSoundsUntil([&] { return completions > 0; }));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(positionAtEnd, sound->length());
     EXPECT_FALSE(channel->isPlaying());
@@ -95,7 +78,7 @@ TEST(SoundTest, FileThatFailsToLoadIsReported) {
     std::string error;
     sound->setOnError([&](const std::string& message) { error = message; });
     sound->load(path.string());
-    ASSERT_TRUE(pumpUntil([&] { return !error.empty(); }));
+    ASSERT_TRUE(testsupport::pumpSoundsUntil([&] { return !error.empty(); }));
     EXPECT_FALSE(sound->isLoaded());
     EXPECT_FALSE(sound->play());
 }
@@ -199,6 +182,6 @@ TEST(SoundTest, LongFileInTheMixersFormatIsPlayedFromTheFile) {
     ASSERT_TRUE(channel);
     bool completed = false;
     channel->setOnSoundComplete([&](SoundChannel&) { completed = true; });
-    ASSERT_TRUE(pumpUntil([&] { return completed; }, 3.0));
+    ASSERT_TRUE(testsupport::pumpSoundsUntil([&] { return completed; }, 3.0));
     EXPECT_EQ(channel->position(), sound->length());
 }

@@ -1,11 +1,16 @@
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/Timers.h"
+#include "platform/media/SoundMixer.h"
 
 namespace testsupport {
 
@@ -47,6 +52,17 @@ std::string readFile(const std::filesystem::path& path) {
 std::filesystem::path binaryDir() {
     const char* dir = std::getenv("DELV_BINARY_DIR");
     return dir ? dir : DELV_BINARY_DIR_DEFAULT;
+}
+
+bool pumpSoundsUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        platform::runDueTimers();
+        platform::SoundMixer::dispatchCompletions();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ std::filesystem::path binaryDir();
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+
+// Runs the main loop's timers and sound completions (in real time) until
+// `done` answers true; false when `seconds` pass first.
+bool pumpSoundsUntil(const std::function<bool()>& done, double seconds = 5.0);
 
 // Writes a mono 16-bit WAV file of a sine tone (sounds for tests).
 void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency = 440.0);

@@ -42,18 +42,6 @@ void listen(void*, Uint8* stream, int length) {
     }
 }
 
-template <class Done>
-bool pumpUntil(Done done, double seconds = 5.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        platform::runDueTimers();
-        SoundMixer::dispatchCompletions();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(AssetManagerPlaySound, StartsAtTheStartTimeAndLoopsBackToIt) {
@@ -76,7 +64,7 @@ TEST(AssetManagerPlaySound, StartsAtTheStartTimeAndLoopsBackToIt) {
     EXPECT_GE(channel->position(), 200.0);
     int completions = 0;
     channel->setOnSoundComplete([&](platform::SoundChannel&) { ++completions; });
-    ASSERT_TRUE(pumpUntil([&] { return completions > 0; }));
+    ASSERT_TRUE(testsupport::pumpSoundsUntil([&] { return completions > 0; }));
     Mix_SetPostMix(nullptr, nullptr);
 
     const int startFrame = SoundMixer::FREQUENCY / 5;  // 200 ms in
