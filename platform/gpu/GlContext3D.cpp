@@ -585,6 +585,10 @@ void GlContext3D::doUploadTexture(TextureBase& texture, std::span<const uint8_t>
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(miplevel), GL_RGBA8, width, height, 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, bgra.data());
+    markLevelUploaded(t, miplevel);
+}
+
+void GlContext3D::markLevelUploaded(TextureState& t, uint32_t miplevel) {
     // Sampling with mip maps reaches only the levels uploaded without a gap.
     t.levels |= 1u << miplevel;
     int maxLevel = 0;
@@ -604,10 +608,7 @@ void GlContext3D::doUploadTextureRows(TextureBase& texture, std::span<const uint
         if (miplevel > 0)
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(miplevel), GL_RGBA8, width, height, 0,
                          GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        t.levels |= 1u << miplevel;
-        int maxLevel = 0;
-        while (maxLevel < 31 && (t.levels & (1u << (maxLevel + 1)))) ++maxLevel;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
+        markLevelUploaded(t, miplevel);
     }
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(miplevel), 0, firstRow, width, rows, GL_BGRA,
                     GL_UNSIGNED_BYTE, bgra.data());

@@ -91,6 +91,9 @@ private:
     // the bottom left, width, height), and mScaleX/mScaleY to go with it.
     std::array<int, 4> backBufferArea();
     void clearAroundBackBuffer();
+    // Records an uploaded level of the bound texture and lets sampling reach
+    // every level uploaded without a gap.
+    static void markLevelUploaded(TextureState& t, uint32_t miplevel);
     void applyScissor();
     void applyStencilFunc();
     PendingClear& targetPending();

@@ -26,6 +26,7 @@
 #include "platform/Timers.h"
 #include "platform/media/SoundMixer.h"
 #include "platform/net/HttpLoader.h"
+#include "tests/app/InProcessApp.h"
 #include "tests/support/TestSupport.h"
 #include "ui/GameOver.h"
 #include "ui/HighscoresScreen.h"
@@ -42,54 +43,18 @@ namespace {
 class ScriptedSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        platform::Files::setApplicationDirectory(testsupport::binaryDir());
-        platform::Files::setStorageDirectory(dir.path());
         // A returning player with crystals to spend.
         std::ofstream(dir.path() / "playerdata.txt", std::ios::binary)
             << "Ann;1500;;fuelCapacity:0,hullArmor:0,shieldCapacity:0,tractorRange:0,"
                "largeCrystals:0;3;2;1500;false";
-        backend::Backend::resetForRestart();
-        platform::clearAllTimers();
-        platform::Clock::setManual(true);
-        platform::Clock::resetManual(0);
-        platform::StageOptions options;
-        options.width = 320;
-        options.height = 480;
-        options.headless = true;
-        ASSERT_TRUE(native.open(options));
-        native.setColor(0);
-        app = std::make_unique<delvaroon::Delvaroon>(native,
-                                                     delvaroon::Delvaroon::Options{"LNX", true});
+        ASSERT_TRUE(harness.open(dir.path(), 320, 480, 0));
     }
-    void TearDown() override {
-        app.reset();
-        backend::Backend::resetForRestart();
-        kel::core::AssetManager::getInstance().clearForTesting();
-        kel::core::Maestro::getInstance().clearForTesting();
-        platform::clearAllTimers();
-        platform::Clock::setManual(false);
-        native.close();
-    }
+    void TearDown() override { harness.close(); }
 
     // One pass of the main loop; with a name, the frame is saved as a
     // screenshot for people to look at.
     void frame(const std::string& shot = "") {
-        native.pumpEvents();
-        platform::runDueTimers();
-        platform::SoundMixer::dispatchCompletions();
-        platform::pumpHttp();
-        platform::Clock::advance(1000.0 / 60);
-        if (!shot.empty()) native.requestCapture();
-        const uint64_t mark = native.presentCount();
-        platform::NativeEvent enterFrame;
-        enterFrame.type = platform::NativeEventType::ENTER_FRAME;
-        native.dispatch(enterFrame);
-        if (!native.presentedSince(mark)) {
-            native.clearToColor();
-            native.present();
-        }
+        harness.frame(1000.0 / 60, !shot.empty());
         if (shot.empty()) return;
         const auto folder = testsupport::binaryDir() / "screenshots";
         std::filesystem::create_directories(folder);
@@ -98,13 +63,7 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
-    void post(const char* type, double x, double y) {
-        platform::NativeEvent event;
-        event.type = type;
-        event.stageX = x;
-        event.stageY = y;
-        native.post(event);
-    }
+    void post(const char* type, double x, double y) { harness.post(type, x, y); }
     void click(engine::display::DisplayObject& target) {
         const auto bounds = target.getBounds(target.stage());
         const double x = bounds.x + bounds.width / 2, y = bounds.y + bounds.height / 2;
@@ -129,8 +88,8 @@ protected:
     }
 
     testsupport::TempDir dir;
-    platform::NativeStage native;
-    std::unique_ptr<delvaroon::Delvaroon> app;
+    apptest::InProcessApp harness;
+    platform::NativeStage& native = harness.native;
 };
 
 TEST_F(ScriptedSession, TitleMenuUpgradesHighscoresAndBackToPlay) {

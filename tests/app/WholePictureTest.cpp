@@ -38,6 +38,7 @@
 #include "platform/Timers.h"
 #include "platform/media/SoundMixer.h"
 #include "platform/net/HttpLoader.h"
+#include "tests/app/InProcessApp.h"
 #include "tests/support/TestSupport.h"
 #include "ui/GameOver.h"
 #include "ui/UIController.h"
@@ -62,58 +63,14 @@ std::string sizeName(const WindowSize& size) {
 class WholePicture : public ::testing::TestWithParam<WindowSize> {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        platform::Files::setApplicationDirectory(testsupport::binaryDir());
-        platform::Files::setStorageDirectory(dir.path());
-        backend::Backend::resetForRestart();
-        platform::clearAllTimers();
-        platform::Clock::setManual(true);
-        platform::Clock::resetManual(0);
-        platform::StageOptions options;
-        options.width = GetParam().width;
-        options.height = GetParam().height;
-        options.headless = true;
-        ASSERT_TRUE(native.open(options));
-        native.setColor(CLEAR_COLOUR);
-        app = std::make_unique<delvaroon::Delvaroon>(native,
-                                                     delvaroon::Delvaroon::Options{"LNX", true});
+        ASSERT_TRUE(harness.open(dir.path(), GetParam().width, GetParam().height, CLEAR_COLOUR));
         engine::core::Engine::current()->stage().color(CLEAR_COLOUR);
     }
-    void TearDown() override {
-        app.reset();
-        backend::Backend::resetForRestart();
-        kel::core::AssetManager::getInstance().clearForTesting();
-        kel::core::Maestro::getInstance().clearForTesting();
-        platform::clearAllTimers();
-        platform::Clock::setManual(false);
-        native.close();
-    }
+    void TearDown() override { harness.close(); }
 
-    // One pass of the main loop; `capture` reads the frame back.
-    void frame(bool capture = false, double ms = 1000.0 / 60) {
-        native.pumpEvents();
-        platform::runDueTimers();
-        platform::SoundMixer::dispatchCompletions();
-        platform::pumpHttp();
-        platform::Clock::advance(ms);
-        if (capture) native.requestCapture();
-        const uint64_t mark = native.presentCount();
-        platform::NativeEvent enterFrame;
-        enterFrame.type = platform::NativeEventType::ENTER_FRAME;
-        native.dispatch(enterFrame);
-        if (!native.presentedSince(mark)) {
-            native.clearToColor();
-            native.present();
-        }
-    }
+    void frame(bool capture = false, double ms = 1000.0 / 60) { harness.frame(ms, capture); }
     void post(const char* type, double x, double y, double tilt = 0) {
-        platform::NativeEvent event;
-        event.type = type;
-        event.stageX = x;
-        event.stageY = y;
-        event.tilt = tilt;
-        native.post(event);
+        harness.post(type, x, y, tilt);
     }
     // Lets the interface's tweens run their course in a few long frames
     // (the session is paused or over), then draws and reads back a frame.
@@ -266,8 +223,8 @@ protected:
     }
 
     testsupport::TempDir dir;
-    platform::NativeStage native;
-    std::unique_ptr<delvaroon::Delvaroon> app;
+    apptest::InProcessApp harness;
+    platform::NativeStage& native = harness.native;
 };
 
 }  // namespace

@@ -89,17 +89,6 @@ std::vector<platform::NativeEvent> pumpPushed(platform::NativeStage& stage,
     return heard;
 }
 
-SDL_Event fingerEvent(Uint32 type, SDL_FingerID finger, float x, float y, float pressure) {
-    SDL_Event event{};
-    event.tfinger.type = type;
-    event.tfinger.touchId = 7;
-    event.tfinger.fingerId = finger;
-    event.tfinger.x = x;
-    event.tfinger.y = y;
-    event.tfinger.pressure = pressure;
-    return event;
-}
-
 SDL_Event buttonEvent(Uint32 type, int x, int y, Uint32 which = 0) {
     SDL_Event event{};
     event.button.type = type;
@@ -159,19 +148,19 @@ TEST_F(NativeStageTest, KeysCarryTheLocationOfThePressedKey) {
 TEST_F(NativeStageTest, FingersBecomeTouchPointsAndThePrimaryOneTheMouse) {
     platform::Multitouch::inputMode("touchPoint");
     const auto heard =
-        pumpPushed(mStage, {fingerEvent(SDL_FINGERDOWN, 501, 0.25f, 0.5f, 0.5f),
-                            fingerEvent(SDL_FINGERDOWN, 502, 0.75f, 0.25f, 1.0f),
+        pumpPushed(mStage, {testsupport::fingerEvent(SDL_FINGERDOWN, 501, 0.25f, 0.5f, 0.5f),
+                            testsupport::fingerEvent(SDL_FINGERDOWN, 502, 0.75f, 0.25f, 1.0f),
                             // SDL's own mouse made of the first finger: the stage makes its own.
                             buttonEvent(SDL_MOUSEBUTTONDOWN, 16, 32, SDL_TOUCH_MOUSEID),
-                            fingerEvent(SDL_FINGERMOTION, 501, 0.5f, 0.5f, 0.75f),
-                            fingerEvent(SDL_FINGERUP, 501, 0.5f, 0.5f, 0.0f),
+                            testsupport::fingerEvent(SDL_FINGERMOTION, 501, 0.5f, 0.5f, 0.75f),
+                            testsupport::fingerEvent(SDL_FINGERUP, 501, 0.5f, 0.5f, 0.0f),
                             // Joins the second finger after the primary one lifted: not primary.
-                            fingerEvent(SDL_FINGERDOWN, 503, 0.5f, 0.5f, 1.0f),
-                            fingerEvent(SDL_FINGERUP, 502, 0.75f, 0.25f, 0.0f),
-                            fingerEvent(SDL_FINGERUP, 503, 0.5f, 0.5f, 0.0f),
+                            testsupport::fingerEvent(SDL_FINGERDOWN, 503, 0.5f, 0.5f, 1.0f),
+                            testsupport::fingerEvent(SDL_FINGERUP, 502, 0.75f, 0.25f, 0.0f),
+                            testsupport::fingerEvent(SDL_FINGERUP, 503, 0.5f, 0.5f, 0.0f),
                             // A finger the stage never saw go down, then a fresh touch.
-                            fingerEvent(SDL_FINGERMOTION, 504, 0.1f, 0.1f, 1.0f),
-                            fingerEvent(SDL_FINGERDOWN, 501, 0.0f, 0.0f, 1.0f)});
+                            testsupport::fingerEvent(SDL_FINGERMOTION, 504, 0.1f, 0.1f, 1.0f),
+                            testsupport::fingerEvent(SDL_FINGERDOWN, 501, 0.0f, 0.0f, 1.0f)});
     platform::Multitouch::inputMode("none");
     EXPECT_EQ(describe(heard), (std::vector<std::string>{
                                    "touchBegin 1 primary 16,32 0.5",
@@ -189,10 +178,11 @@ TEST_F(NativeStageTest, FingersBecomeTouchPointsAndThePrimaryOneTheMouse) {
                                }));
 
     // Without the touch point mode only the primary finger arrives, as the mouse.
-    const auto mouseOnly = pumpPushed(mStage, {fingerEvent(SDL_FINGERUP, 501, 0.0f, 0.0f, 0.0f),
-                                               fingerEvent(SDL_FINGERDOWN, 601, 0.5f, 0.25f, 1.0f),
-                                               fingerEvent(SDL_FINGERDOWN, 602, 0.25f, 0.25f, 1.0f),
-                                               fingerEvent(SDL_FINGERUP, 601, 0.5f, 0.25f, 1.0f)});
+    const auto mouseOnly =
+        pumpPushed(mStage, {testsupport::fingerEvent(SDL_FINGERUP, 501, 0.0f, 0.0f, 0.0f),
+                            testsupport::fingerEvent(SDL_FINGERDOWN, 601, 0.5f, 0.25f, 1.0f),
+                            testsupport::fingerEvent(SDL_FINGERDOWN, 602, 0.25f, 0.25f, 1.0f),
+                            testsupport::fingerEvent(SDL_FINGERUP, 601, 0.5f, 0.25f, 1.0f)});
     EXPECT_EQ(describe(mouseOnly),
               (std::vector<std::string>{"mouseUp 0,0", "mouseDown 32,16", "mouseUp 32,16"}));
 }
@@ -246,9 +236,10 @@ TEST_F(NativeStageTest, ScaleModeAndAlignmentPlaceTheContentInTheWindow) {
     mStage.scaleMode("showAll");
     mStage.align("");
     platform::Multitouch::inputMode("touchPoint");
-    const auto pointer = pumpPushed(mStage, {buttonEvent(SDL_MOUSEBUTTONDOWN, 40, 10),
-                                             fingerEvent(SDL_FINGERDOWN, 1, 0.75f, 0.5f, 1.0f),
-                                             fingerEvent(SDL_FINGERUP, 1, 0.75f, 0.5f, 1.0f)});
+    const auto pointer =
+        pumpPushed(mStage, {buttonEvent(SDL_MOUSEBUTTONDOWN, 40, 10),
+                            testsupport::fingerEvent(SDL_FINGERDOWN, 1, 0.75f, 0.5f, 1.0f),
+                            testsupport::fingerEvent(SDL_FINGERUP, 1, 0.75f, 0.5f, 1.0f)});
     platform::Multitouch::inputMode("none");
     EXPECT_EQ(describe(pointer),
               (std::vector<std::string>{"mouseDown 8,10", "touchBegin 1 primary 64,32 1",

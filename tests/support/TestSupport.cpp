@@ -54,6 +54,17 @@ std::filesystem::path binaryDir() {
     return dir ? dir : DELV_BINARY_DIR_DEFAULT;
 }
 
+SDL_Event fingerEvent(Uint32 type, SDL_FingerID finger, float x, float y, float pressure) {
+    SDL_Event event{};
+    event.tfinger.type = type;
+    event.tfinger.touchId = 3;  // a touch screen, not the mouse's stand-in
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    event.tfinger.pressure = pressure;
+    return event;
+}
+
 bool pumpSoundsUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/NativeStage.h"
@@ -43,6 +44,10 @@ std::string readFile(const std::filesystem::path& path);
 // Runs the main loop's timers and sound completions (in real time) until
 // `done` answers true; false when `seconds` pass first.
 bool pumpSoundsUntil(const std::function<bool()>& done, double seconds = 5.0);
+
+// A touch-screen event of one finger as SDL reports it (window-relative
+// position 0..1), for pushing into the window's queue.
+SDL_Event fingerEvent(Uint32 type, SDL_FingerID finger, float x, float y, float pressure);
 
 // Writes a mono 16-bit WAV file of a sine tone (sounds for tests).
 void writeToneWav(const std::filesystem::path& path, double milliseconds, double frequency = 440.0);

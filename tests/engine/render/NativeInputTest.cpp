@@ -19,17 +19,6 @@ using engine::events::TouchEvent;
 
 namespace {
 
-SDL_Event fingerEvent(Uint32 type, SDL_FingerID finger, float x, float y, float pressure) {
-    SDL_Event event{};
-    event.tfinger.type = type;
-    event.tfinger.touchId = 3;
-    event.tfinger.fingerId = finger;
-    event.tfinger.x = x;
-    event.tfinger.y = y;
-    event.tfinger.pressure = pressure;
-    return event;
-}
-
 // The window's devices as SDL reports them, through the platform stage into
 // the started engine of a 64 × 64 window, one engine frame per push.
 class NativeInputTest : public rendertest::GlEngineTest {
@@ -84,11 +73,11 @@ protected:
 TEST_F(MultitouchInputTest, TwoFingersAreTwoTouchesAndThePrimaryOneIsTheMouse) {
     // A desktop shows a cursor: the first finger counts as the mouse (id 0),
     // the second as a touch point of its own with its pressure.
-    frame({fingerEvent(SDL_FINGERDOWN, 11, 0.25f, 0.25f, 0.5f),
-           fingerEvent(SDL_FINGERDOWN, 12, 0.75f, 0.5f, 0.25f)});
-    frame({fingerEvent(SDL_FINGERMOTION, 12, 0.75f, 0.75f, 0.5f)});
-    frame({fingerEvent(SDL_FINGERUP, 11, 0.25f, 0.25f, 0.0f),
-           fingerEvent(SDL_FINGERUP, 12, 0.75f, 0.75f, 0.0f)});
+    frame({testsupport::fingerEvent(SDL_FINGERDOWN, 11, 0.25f, 0.25f, 0.5f),
+           testsupport::fingerEvent(SDL_FINGERDOWN, 12, 0.75f, 0.5f, 0.25f)});
+    frame({testsupport::fingerEvent(SDL_FINGERMOTION, 12, 0.75f, 0.75f, 0.5f)});
+    frame({testsupport::fingerEvent(SDL_FINGERUP, 11, 0.25f, 0.25f, 0.0f),
+           testsupport::fingerEvent(SDL_FINGERUP, 12, 0.75f, 0.75f, 0.0f)});
     EXPECT_EQ(heard, (std::vector<std::string>{
                          "0 began 16,16 1", "2 began 48,32 0.25",      // frame 1
                          "0 stationary 16,16 1", "2 moved 48,48 0.5",  // frame 2
@@ -103,8 +92,8 @@ TEST_F(MultitouchInputTest, WithoutACursorEveryFingerIsATouchPoint) {
     platform::Capabilities::setSupportsCursor(false);
     GlEngineTest::TearDown();
     SetUp();
-    frame({fingerEvent(SDL_FINGERDOWN, 21, 0.5f, 0.5f, 0.75f),
-           fingerEvent(SDL_FINGERDOWN, 22, 0.25f, 0.5f, 1.0f)});
+    frame({testsupport::fingerEvent(SDL_FINGERDOWN, 21, 0.5f, 0.5f, 0.75f),
+           testsupport::fingerEvent(SDL_FINGERDOWN, 22, 0.25f, 0.5f, 1.0f)});
     EXPECT_EQ(heard, (std::vector<std::string>{"1 began 32,32 0.75", "2 began 16,32 1"}));
 }
 
