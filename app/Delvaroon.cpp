@@ -344,12 +344,13 @@ void Delvaroon::preloadLoop() {
         return;
     }
 
-    // Whatever was decoded ahead and not collected (another window size than
-    // the one guessed) is let go.
-    platform::ImagePrefetch::clear();
     platform::trace("Delvaroon.preloadLoop(): STARTING MAIN");
     auto root = std::dynamic_pointer_cast<Main>(mEngine->root());
     root->start();
+    // Whatever was decoded ahead and not collected (another window size than
+    // the one guessed) is let go; not before the root has started, as it
+    // builds the tile set from the image decoded ahead.
+    platform::ImagePrefetch::clear();
     std::weak_ptr<bool> alive = mAlive;
     platform::setTimeout(
         [this, alive] {

@@ -477,6 +477,10 @@ void NativeStage::present() {
         const double density = contentsScaleFactor();
         mPainter->paint(*mDisplayList, width, height, placement.x * density, placement.y * density,
                         placement.scaleX * density, placement.scaleY * density);
+    } else if (mPainter) {
+        // Nothing of the platform's own is shown any more (the loading
+        // picture has gone): its textures and program go with the painter.
+        mPainter.reset();
     }
     if (mCaptureRequested) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -484,6 +488,11 @@ void NativeStage::present() {
         mCaptureRequested = false;
     }
     if (mFrameHashing) hashFrame();
+    // A window's swap hands the frame to the driver; the headless surface
+    // is an off-screen buffer whose swap does nothing, and without a flush
+    // the driver would keep collecting frames of commands until its own
+    // limit (tens of megabytes) before drawing them.
+    glFlush();
     SDL_GL_SwapWindow(mWindow);
     ++mPresentCount;
 }
