@@ -3,8 +3,12 @@
 #include "platform/Gl.h"
 
 #include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +40,93 @@ TEST_F(NativeStageTest, ClearsRealContextAndReadsPixelsBack) {
     EXPECT_EQ(orange >> 16, 0xFFFFu);
     EXPECT_NEAR(static_cast<int>((orange >> 8) & 0xFF), 128, 1);
     EXPECT_EQ(orange & 0xFF, 0u);
+}
+
+namespace {
+
+// "VmRSS:" (now) or "VmHWM:" (the peak so far) of this process, in MB.
+long residentMegabytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + field.size(), nullptr, 10) / 1024;
+    return 0;
+}
+
+GLuint compiledShader(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+}  // namespace
+
+// Run by PresentedFramesDoNotPileUpInTheDriver in a process of its own.
+TEST_F(NativeStageTest, DISABLED_PresentManyFrames) {
+    const GLuint program = glCreateProgram();
+    const GLuint vs = compiledShader(GL_VERTEX_SHADER, R"(#version 330 core
+        const vec2 corners[3] = vec2[3](vec2(-1, -1), vec2(1, -1), vec2(0, 1));
+        void main() { gl_Position = vec4(corners[gl_VertexID] * 0.1, 0, 1); })");
+    const GLuint fs = compiledShader(GL_FRAGMENT_SHADER, R"(#version 330 core
+        uniform vec4 uConstants[128];
+        uniform int uPick;
+        out vec4 colour;
+        void main() { colour = uConstants[uPick]; })");
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_TRUE(linked);
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glUseProgram(program);
+    const GLint pick = glGetUniformLocation(program, "uPick");
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            // Every draw changes a constant: each one is a new state for the driver.
+            for (int draw = 0; draw < 20; ++draw) {
+                glUniform1i(pick, draw);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+            }
+            mStage.present();
+        }
+    };
+    frames(100);
+    const long before = residentMegabytes("VmRSS:");
+    frames(1500);
+    const long grown = residentMegabytes("VmHWM:") - before;
+    // 30,000 draws with 2 KB of constants each: piled up, they hold over
+    // ten megabytes in the driver; drawn frame by frame, next to nothing.
+    EXPECT_LT(grown, 6) << "resident memory grew by " << grown << " MB from " << before << " MB";
+    glUseProgram(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    glDeleteProgram(program);
+}
+
+// A frame is drawn when it is presented, also on the headless surface whose
+// swap does nothing: the driver must not keep frames of commands (and a
+// copy of the shader constants of every draw) until its own buffers fill.
+// The software driver's rasterizer threads are off in that process, as their
+// queue of frames in flight follows the machine's load.
+TEST(NativeStagePresent, PresentedFramesDoNotPileUpInTheDriver) {
+    const std::string command = "LP_NUM_THREADS=0 /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=NativeStageTest.DISABLED_PresentManyFrames 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, child)) output += buffer;
+    const int status = pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST_F(NativeStageTest, InjectedInputReachesListenersByPriority) {
