@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,16 +41,6 @@ TEST_F(NativeStageTest, ClearsRealContextAndReadsPixelsBack) {
 }
 
 namespace {
-
-// "VmRSS:" (now) or "VmHWM:" (the peak so far) of this process, in MB.
-long residentMegabytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + field.size(), nullptr, 10) / 1024;
-    return 0;
-}
 
 GLuint compiledShader(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -97,9 +85,9 @@ TEST_F(NativeStageTest, DISABLED_PresentManyFrames) {
         }
     };
     frames(100);
-    const long before = residentMegabytes("VmRSS:");
+    const long before = testsupport::processMemoryMb(0, "VmRSS:");
     frames(1500);
-    const long grown = residentMegabytes("VmHWM:") - before;
+    const long grown = testsupport::processMemoryMb(0, "VmHWM:") - before;
     // 30,000 draws with 2 KB of constants each: piled up, they hold over
     // ten megabytes in the driver; drawn frame by frame, next to nothing.
     EXPECT_LT(grown, 6) << "resident memory grew by " << grown << " MB from " << before << " MB";

@@ -116,13 +116,6 @@ Script soakScript() {
     return s;
 }
 
-long residentMb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
-    return -1;
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -171,7 +164,7 @@ TEST(Soak, TenMinutesOfPlayKeepMemoryFlatAndTheLogClean) {
     while (fgets(buffer, sizeof buffer, out)) {
         log += buffer;
         if (std::string(buffer).find("DelvaroonGame.initGame(): random seed=") != std::string::npos)
-            roundMb.push_back(residentMb(pid));
+            roundMb.push_back(testsupport::processMemoryMb(pid, "VmRSS:"));
     }
     fclose(out);
     int status = 0;

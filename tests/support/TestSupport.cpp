@@ -44,6 +44,15 @@ std::filesystem::path sourceDir() {
     return dir ? dir : DELV_SOURCE_DIR_DEFAULT;
 }
 
+long processMemoryMb(int pid, const std::string& field) {
+    std::ifstream status(pid == 0 ? std::string("/proc/self/status")
+                                  : "/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + field.size(), nullptr, 10) / 1024;
+    return -1;
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});

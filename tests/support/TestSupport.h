@@ -41,6 +41,11 @@ std::filesystem::path binaryDir();
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// A memory figure of a process's status, "VmRSS:" (resident now) or
+// "VmHWM:" (the peak so far), in MB; -1 when it cannot be read. `pid` 0 is
+// this process.
+long processMemoryMb(int pid, const std::string& field);
+
 // Runs the main loop's timers and sound completions (in real time) until
 // `done` answers true; false when `seconds` pass first.
 bool pumpSoundsUntil(const std::function<bool()>& done, double seconds = 5.0);
