@@ -29,6 +29,16 @@ std::string readAll(const std::filesystem::path& dir) {
     return all;
 }
 
+// Until initialised, the client refuses its calls with the same message.
+void expectRefusedBeforeInit() {
+    try {
+        Backend::postScore("highscores", 10, "Ann");
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "Call 'Backend.init()' before using any other method.");
+    }
+}
+
 }  // namespace
 
 TEST_F(BackendTest, InitialisationChecksItsArgumentsAndState) {
@@ -39,12 +49,7 @@ TEST_F(BackendTest, InitialisationChecksItsArgumentsAndState) {
         EXPECT_EQ(e.message(), "All arguments must have a value");
     }
     EXPECT_FALSE(Backend::isInitialized());
-    try {
-        Backend::postScore("highscores", 10, "Ann");
-        FAIL();
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), "Call 'Backend.init()' before using any other method.");
-    }
+    expectRefusedBeforeInit();
     Backend::logEvent("Launch");  // before init: only the trace line
     EXPECT_EQ(mTrace->lines().back(), "[Event] Launch");
 
@@ -376,12 +381,7 @@ TEST_F(BackendTest, InitialisationThatCannotOpenItsStoresLeavesTheClientUninitia
     EXPECT_THROW(Backend::initWithBaseURL("bad/game", GAME_KEY, "1.0", mServer.baseURL()),
                  platform::ArgumentError);
     EXPECT_FALSE(Backend::isInitialized());
-    try {
-        Backend::postScore("highscores", 10, "Ann");
-        FAIL();
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), "Call 'Backend.init()' before using any other method.");
-    }
+    expectRefusedBeforeInit();
     init(mServer.baseURL());
     Backend::postScore("highscores", 10, "Ann");
     ASSERT_TRUE(waitForQueue());

@@ -127,6 +127,17 @@ protected:
                 corners[2] * root->nativeWidth(), corners[3] * root->nativeHeight()};
     }
 
+    // Loses `context`'s device, restores the engine on a fresh one and checks
+    // that the tile set came back as one upload of the very same pixels.
+    static void expectRestoredAsBefore(PixelContext& context, assetstest::TestEngine& engine) {
+        const auto before = context.pixels;
+        context.loseDevice();
+        auto fresh = std::make_shared<PixelContext>("baseline");
+        engine.restore(fresh);
+        EXPECT_EQ(fresh->uploads, 1);
+        EXPECT_EQ(fresh->pixels, before);
+    }
+
     testsupport::TempDir mDir;
     std::shared_ptr<PixelContext> mContext;
 };
@@ -211,13 +222,8 @@ TEST_F(TilesetTextureTest, LostDeviceGetsTheTilesBack) {
     auto context = std::make_shared<PixelContext>("baseline");
     assetstest::TestEngine engine(context);
     Tileset tiles("tilesetImage", "tilesetData", 4, true);
-    const auto before = context->pixels;
 
-    context->loseDevice();
-    auto fresh = std::make_shared<PixelContext>("baseline");
-    engine.restore(fresh);
-    EXPECT_EQ(fresh->uploads, 1);
-    EXPECT_EQ(fresh->pixels, before);
+    expectRestoredAsBefore(*context, engine);
     EXPECT_EQ(tiles.tiles()[5]->base(), tiles.tilesetTexture()->base());
     EXPECT_FALSE(tiles.tiles()[5]->base()->disposed());
 }
@@ -275,12 +281,7 @@ TEST_F(TilesetTextureTest, ExtrudedImageIsUploadedAsItIsAndNotKept) {
     EXPECT_EQ(context->pixel(g + 1, g + 1), at(plain, g - 1, g - 1));
     EXPECT_EQ(context->pixel(g + 3, 1), at(plain, g, 0));
 
-    const auto before = context->pixels;
-    context->loseDevice();
-    auto fresh = std::make_shared<PixelContext>("baseline");
-    engine.restore(fresh);
-    EXPECT_EQ(fresh->uploads, 1);
-    EXPECT_EQ(fresh->pixels, before);
+    expectRestoredAsBefore(*context, engine);
     EXPECT_FALSE(loader->decoded());
 }
 
