@@ -20,8 +20,7 @@ struct Job {
     std::filesystem::path file;
     bool running = false;
     bool done = false;
-    // Not a PNG: left to the load, as the other decoders are not ours to
-    // call from several threads.
+    // Not a PNG: left to the load (the game's pictures are PNG files).
     bool skipped = false;
     std::optional<RgbaImage> image;
     std::string error;
