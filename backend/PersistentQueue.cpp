@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "backend/Backend.h"
 #include "backend/StoreUpkeep.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -22,8 +24,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ITEM = ".item-";
-// Element numbers stay exact in a JSON number read as a double.
+// The numbers that element names carry, 0 to MAX_NUMBER: they stay exact
+// in a JSON number read as a double. Past the end the elements are
+// renumbered from 0, so a name near it (a file copied from elsewhere) never
+// leads to a name the queue would not read back.
 constexpr int64_t MAX_NUMBER = int64_t{1} << 53;
+constexpr std::size_t MAX_DIGITS = 16;  // MAX_NUMBER's
 
 // The value store's id of a well-formed element record of the older
 // layout; "" otherwise.
@@ -41,14 +47,36 @@ bool isWellFormed(const PersistentQueue::Json& element) {
     return meta == element.end() || meta->is_null() || meta->is_string();
 }
 
-std::optional<int64_t> parseDigits(const std::string& text) {
-    if (text.empty() || text.size() > 16) return std::nullopt;
+bool isDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number of an element name's text, only as the queue writes it: no
+// leading zero, within the range. One number has one name, so no two files
+// are taken for the same element and every name written is read back.
+std::optional<int64_t> parseNumber(const std::string& text) {
+    if (!isDigits(text) || text.size() > MAX_DIGITS || (text.size() > 1 && text[0] == '0'))
+        return std::nullopt;
     int64_t number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + (c - '0');
-    }
+    for (char c : text) number = number * 10 + (c - '0');
+    if (number > MAX_NUMBER) return std::nullopt;
     return number;
+}
+
+// Moves a file the queue cannot use out of the way, to "<file>.broken" or,
+// when an earlier one is there, "<file>.broken.<n>": what is set aside is
+// kept, not replaced. Answers where it went; empty when it could not move.
+fs::path setAsideFile(const fs::path& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path target = fs::path(path).concat(".broken");
+        if (attempt > 0) target.concat("." + std::to_string(attempt));
+        std::error_code ec;
+        if (fs::exists(target, ec) || ec) continue;
+        fs::rename(path, target, ec);
+        return ec ? fs::path() : target;
+    }
+    return {};
 }
 
 }  // namespace
@@ -86,7 +114,7 @@ std::string PersistentQueue::elementName(int64_t number) const {
 bool PersistentQueue::isElementName(const std::string& storeName) {
     const auto at = storeName.rfind(ITEM);
     return at != std::string::npos && at > 0 &&
-           parseDigits(storeName.substr(at + std::char_traits<char>::length(ITEM))).has_value();
+           parseNumber(storeName.substr(at + std::char_traits<char>::length(ITEM))).has_value();
 }
 
 fs::path PersistentQueue::storePath(const std::string& storeName) const {
@@ -124,9 +152,8 @@ PersistentQueue::Json PersistentQueue::readIndexFile() {
     auto index = readObjectFile(path, missing);
     if (missing) return nullptr;
     if (index) return std::move(*index);
-    std::error_code ec;
     // Kept for inspection; the queue is read back from its elements.
-    fs::rename(path, fs::path(path).concat(".broken"), ec);
+    setAsideFile(path);
     platform::trace("Local store \"" + mName +
                     "\" was unreadable; the queue is read back from its elements");
     return nullptr;
@@ -139,7 +166,7 @@ bool PersistentQueue::readMetas(const Json& state) {
         const Json& stored = state["metas"];
         if (!stored.is_object()) return false;
         for (const auto& item : stored.items()) {
-            const auto number = parseDigits(item.key());
+            const auto number = parseNumber(item.key());
             if (!number) return false;
             metas[*number] = item.value();
         }
@@ -196,8 +223,20 @@ void PersistentQueue::readElements() {
         if (path.extension() != ".json") continue;
         const std::string stem = path.stem().string();
         if (stem.rfind(prefix, 0) != 0) continue;
-        if (auto number = parseDigits(stem.substr(prefix.size()))) mNumbers.insert(*number);
+        const std::string digits = stem.substr(prefix.size());
+        if (auto number = parseNumber(digits)) {
+            mNumbers.insert(*number);
+        } else if (isDigits(digits)) {
+            // Numbered, but not as the queue numbers (leading zeros, past
+            // the range): not an element. Moved aside, so it is said once.
+            const fs::path aside = setAsideFile(path);
+            Backend::logWarning(
+                "Local store \"{0}\" is not an element of the queue; {1}",
+                {stem, aside.empty() ? std::string("it is ignored")
+                                     : "set aside as \"" + aside.filename().string() + "\""});
+        }
     }
+    // At most MAX_NUMBER + 1: enqueue() renumbers before going past it.
     mNext = mNumbers.empty() ? 0 : *mNumbers.rbegin() + 1;
     // Metadata of elements gone (taken out just before a kill stopped the
     // index change): their numbers may be given again.
@@ -218,9 +257,11 @@ void PersistentQueue::writeIndex() {
 }
 
 bool PersistentQueue::writeElement(int64_t number, const Json& value) {
-    std::string reason;
-    const bool written = platform::Files::writeAtomicUnsynced(
-        elementPath(number), Json{{"value", value}}.dump(), &reason);
+    std::string reason = "the elements could not be renumbered";
+    // A number past the range would be written under a name never read.
+    const bool written =
+        number <= MAX_NUMBER && platform::Files::writeAtomicUnsynced(
+                                    elementPath(number), Json{{"value", value}}.dump(), &reason);
     noteWrite(elementName(number), written, reason);
     if (!written) mValues->unwritten[number] = value;
     return written;
@@ -241,8 +282,7 @@ PersistentQueue::Json PersistentQueue::readElement(int64_t number) {
     auto element = readObjectFile(path, missing);
     if (missing) return nullptr;
     if (element) return element->contains("value") ? (*element)["value"] : Json();
-    std::error_code ec;
-    fs::rename(path, fs::path(path).concat(".broken"), ec);
+    setAsideFile(path);
     platform::trace("Local store \"" + elementName(number) + "\" was unreadable and is skipped");
     return nullptr;
 }
@@ -261,6 +301,7 @@ void PersistentQueue::enqueue(const Json& object) {
 }
 
 void PersistentQueue::enqueue(const Json& object, const Json& metaData) {
+    if (mNext > MAX_NUMBER) renumber();
     const int64_t number = mNext++;
     writeElement(number, object);
     mNumbers.insert(mNumbers.end(), number);
@@ -269,6 +310,65 @@ void PersistentQueue::enqueue(const Json& object, const Json& metaData) {
         mValues->metas[number] = metaData;
         writeIndex();
     }
+}
+
+bool PersistentQueue::moveElement(int64_t from, int64_t to) {
+    auto& metas = mValues->metas;
+    const auto meta = metas.find(from);
+    const bool hasMeta = meta != metas.end();
+    // The metadata is under both numbers while the file moves: a kill
+    // leaves it with the element wherever that is, and the number the
+    // element is not under has no file (dropped at the next opening).
+    if (hasMeta) {
+        metas[to] = meta->second;
+        writeIndex();
+        if (mIndexUnwritten) {
+            metas.erase(to);
+            return false;
+        }
+    }
+    auto& unwritten = mValues->unwritten;
+    if (auto kept = unwritten.find(from); kept != unwritten.end()) {
+        unwritten[to] = std::move(kept->second);
+        unwritten.erase(from);
+    } else {
+        std::error_code ec;
+        fs::rename(elementPath(from), elementPath(to), ec);
+        if (ec) {
+            if (hasMeta) {
+                metas.erase(to);
+                writeIndex();
+            }
+            return false;
+        }
+    }
+    if (hasMeta) {
+        metas.erase(from);
+        writeIndex();
+    }
+    if (mValues->headCache && mValues->headCache->first == from) mValues->headCache->first = to;
+    mNumbers.erase(from);
+    mNumbers.insert(to);
+    return true;
+}
+
+void PersistentQueue::renumber() {
+    // Oldest first, each to the lowest free number: a number moved to is
+    // below every element not yet moved and above every one moved, so no
+    // file is replaced and a kill at any point leaves the order intact.
+    const std::vector<int64_t> numbers(mNumbers.begin(), mNumbers.end());
+    int64_t next = 0;
+    for (int64_t number : numbers) {
+        if (number != next && !moveElement(number, next)) {
+            std::error_code ec;
+            if (fs::exists(elementPath(number), ec) || ec) return;  // tried again next time
+            // Its file went: nothing to keep its place for.
+            if (removeElement(number)) writeIndex();
+            continue;
+        }
+        ++next;
+    }
+    mNext = next;
 }
 
 PersistentQueue::Json PersistentQueue::headValue(bool& changed) {
@@ -335,9 +435,12 @@ void PersistentQueue::clear() {
 }
 
 void PersistentQueue::flush() {
-    // Elements that could not be written are tried again first.
+    // Elements that could not be written are tried again first (those past
+    // the range once renumbered).
+    if (mNext > MAX_NUMBER) renumber();
     for (auto it = mValues->unwritten.begin(); it != mValues->unwritten.end();) {
-        if (platform::Files::writeAtomicUnsynced(elementPath(it->first),
+        if (it->first <= MAX_NUMBER &&
+            platform::Files::writeAtomicUnsynced(elementPath(it->first),
                                                  Json{{"value", it->second}}.dump()))
             it = mValues->unwritten.erase(it);
         else

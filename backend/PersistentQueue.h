@@ -16,7 +16,10 @@ namespace backend {
 // "<name>.item-<n>", numbered in the order of arrival: the files present
 // are the queue. Queuing creates one file (written whole, then renamed into
 // place), taking out removes one, so a killed process loses nothing it was
-// told was queued and keeps nothing it was told was taken out. The index
+// told was queued and keeps nothing it was told was taken out. Numbers
+// stay within the range read back: at its end the elements are renumbered
+// from 0, in order; a file numbered otherwise (leading zeros, past the
+// range) is no element and is set aside with a warning. The index
 // store "<name>" holds only the metadata of the few elements that carry
 // any. Writes do not wait for the disk: flush() does (deactivation,
 // shut-down).
@@ -69,6 +72,11 @@ private:
     // Removes the element's file and metadata; answers whether the index
     // changed (it had metadata).
     bool removeElement(int64_t number);
+    // Gives the element numbered `from` the free number `to`; false when
+    // it could not (nothing changed then).
+    bool moveElement(int64_t from, int64_t to);
+    // Numbers the elements from 0 in their order, as far as the disk lets.
+    void renumber();
     // Skips unreadable elements; answers the head's value (null: empty)
     // and whether the index changed on the way.
     Json headValue(bool& changed);

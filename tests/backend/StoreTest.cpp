@@ -154,6 +154,95 @@ TEST_F(StoreTest, QueueConvertsTheOlderLayouts) {
     EXPECT_EQ(queue.dequeue(), "three");
 }
 
+// Names of element files that the queue did not write (copied from another
+// device, a damaged folder): each is set aside with one warning, and the
+// elements queued after it are still read back after a restart.
+TEST_F(StoreTest, QueueSetsAsideElementNamesItCannotUse) {
+    namespace fs = std::filesystem;
+    const fs::path stores = SharedObject::directory();
+    fs::create_directories(stores);
+    const char* strays[] = {
+        "9999999999999999",       "10000000000000000", "9007199254740993", "007", "00",
+        "99999999999999999999999"};
+    for (const std::string stray : strays) {
+        const std::string file = "s.item-" + stray + ".json";
+        std::ofstream(stores / file) << R"({"value": "stray"})";
+        platform::TraceCapture trace;
+        {
+            PersistentQueue queue("s");
+            queue.enqueue("a");
+            queue.enqueue("b", "PUT#x");
+            EXPECT_EQ(queue.length(), 2) << stray;
+        }
+        restart();
+        PersistentQueue queue("s");
+        EXPECT_EQ(queue.dequeue(), "a") << stray;
+        EXPECT_EQ(queue.dequeue(), "b") << stray;
+        EXPECT_TRUE(queue.dequeue().is_null()) << stray;
+        EXPECT_TRUE(fs::exists(stores / (file + ".broken"))) << stray;
+        int warnings = 0;
+        for (const auto& line : trace.lines())
+            if (line.find("s.item-" + stray + "\"") != std::string::npos) ++warnings;
+        EXPECT_EQ(warnings, 1) << stray;
+        fs::remove(stores / (file + ".broken"));
+        restart();
+    }
+    // A name set aside before keeps its place aside: the next goes beside it.
+    std::ofstream(stores / "s.item-01.json") << R"({"value": 1})";
+    std::ofstream(stores / "s.item-01.json.broken") << R"({"value": 0})";
+    PersistentQueue(std::string("s"));
+    EXPECT_EQ(testsupport::readFile(stores / "s.item-01.json.broken"), R"({"value": 0})");
+    EXPECT_EQ(testsupport::readFile(stores / "s.item-01.json.broken.1"), R"({"value": 1})");
+}
+
+// Element numbers are kept within the range that the queue reads: reaching
+// its end renumbers the elements from 0, in order and with their metadata.
+TEST_F(StoreTest, QueueRenumbersItsElementsAtTheEndOfTheRange) {
+    namespace fs = std::filesystem;
+    const fs::path stores = SharedObject::directory();
+    fs::create_directories(stores);
+    std::ofstream(stores / "r.item-3.json") << R"({"value": "three"})";
+    std::ofstream(stores / "r.item-9007199254740992.json") << R"({"value": "last"})";
+    std::ofstream(stores / "r.json") << R"({"queue": {"metas": {"9007199254740992": "PUT#x"}}})";
+    {
+        PersistentQueue queue("r");
+        queue.enqueue("new", "PUT#y");
+        for (int number : {0, 1, 2})
+            EXPECT_TRUE(fs::exists(stores / ("r.item-" + std::to_string(number) + ".json")));
+        EXPECT_FALSE(fs::exists(stores / "r.item-3.json"));
+    }
+    restart();
+    PersistentQueue queue("r");
+    std::vector<Json> metas;
+    queue.filter([&](int, const Json& meta) {
+        metas.push_back(meta);
+        return true;
+    });
+    EXPECT_EQ(metas, (std::vector<Json>{"PUT#y", "PUT#x", nullptr}));
+    EXPECT_EQ(queue.dequeue(), "three");
+    EXPECT_EQ(queue.dequeue(), "last");
+    EXPECT_EQ(queue.dequeue(), "new");
+
+    // Renumbering that the disk refuses: the element is kept for this run,
+    // said once, and written when the disk takes it again.
+    std::ofstream(stores / "w.item-9007199254740992.json") << R"({"value": "last"})";
+    PersistentQueue blocked("w");
+    fs::create_directories(stores / "w.item-0.json" / "in-the-way");
+    platform::TraceCapture trace;
+    blocked.enqueue("one");
+    blocked.enqueue("two");
+    EXPECT_EQ(trace.lines().size(), 1u);
+    EXPECT_TRUE(trace.contains("\"w.item-9007199254740993\" could not be written"));
+    EXPECT_EQ(blocked.length(), 3);
+    fs::remove_all(stores / "w.item-0.json");
+    blocked.flush();
+    restart();
+    PersistentQueue reopened("w");
+    EXPECT_EQ(reopened.dequeue(), "last");
+    EXPECT_EQ(reopened.dequeue(), "one");
+    EXPECT_EQ(reopened.dequeue(), "two");
+}
+
 TEST_F(StoreTest, QueueFilterDropsTheFilesOfRemovedElements) {
     PersistentQueue queue("f");
     queue.enqueue("a", "PUT#x");
@@ -476,6 +565,85 @@ TEST_F(StoreTest, QueueLosesNothingToKills) {
         enqueued = dequeued = std::max(end, enqueued);
     }
     EXPECT_GT(enqueued, 50) << "the kills came while the queue was busy";
+}
+
+// Renumbering at the end of the range, killed at random moments: the
+// elements keep their order and metadata, none is lost or doubled.
+TEST_F(StoreTest, QueueRenumberingLosesNothingToKills) {
+    namespace fs = std::filesystem;
+    const fs::path stores = SharedObject::directory();
+    constexpr int64_t LAST = int64_t{1} << 53;
+    constexpr int COUNT = 400;
+    auto metaOf = [](int i) { return i % 7 == 0 ? Json("PUT#" + std::to_string(i)) : Json(); };
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int> delay(0, 3000);
+    int cutShort = 0;  // kills that came while elements were being moved
+    for (int kill = 0; kill < 12; ++kill) {
+        fs::remove_all(stores);
+        fs::create_directories(stores);
+        Json metas = Json::object();
+        for (int i = 0; i < COUNT; ++i) {
+            const int64_t number = LAST - COUNT + 1 + i;
+            std::ofstream(stores / ("k.item-" + std::to_string(number) + ".json"))
+                << Json{{"value", i}}.dump();
+            if (!metaOf(i).is_null()) metas[std::to_string(number)] = metaOf(i);
+        }
+        std::ofstream(stores / "k.json") << Json{{"queue", Json{{"metas", metas}}}}.dump();
+        restart();
+
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            PersistentQueue queue("k");
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            queue.enqueue(COUNT, "PUT#new");
+            if (write(ready[1], "q", 1) != 1) _exit(1);
+            ::pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const bool confirmed = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+
+        int moved = 0, unmoved = 0;
+        for (const auto& entry : fs::directory_iterator(stores)) {
+            const std::string stem = entry.path().stem().string();
+            if (!PersistentQueue::isElementName(stem) || entry.path().extension() != ".json")
+                continue;
+            (std::stoll(stem.substr(stem.rfind('-') + 1)) < COUNT ? moved : unmoved)++;
+        }
+        if (moved > 0 && unmoved > 0) ++cutShort;
+
+        restart();
+        PersistentQueue queue("k");
+        std::vector<Json> held, heldMetas;
+        queue.filter([&](int, const Json& meta) {
+            heldMetas.insert(heldMetas.begin(), meta);
+            return true;
+        });
+        for (Json value; !(value = queue.dequeue()).is_null();) held.push_back(value);
+        const std::size_t expected = confirmed ? COUNT + 1 : held.size();
+        ASSERT_TRUE(held.size() == expected && (held.size() == COUNT || held.size() == COUNT + 1))
+            << "after kill " << kill << ": " << held.size() << " elements";
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            const int n = static_cast<int>(i);
+            ASSERT_EQ(held[i], n) << "after kill " << kill;
+            // An unconfirmed element may have lost its metadata (killed
+            // between writing the element and the index).
+            if (n == COUNT && !confirmed && heldMetas[i].is_null()) continue;
+            ASSERT_EQ(heldMetas[i], n == COUNT ? Json("PUT#new") : metaOf(n))
+                << "after kill " << kill << ", element " << n;
+        }
+    }
+    EXPECT_GT(cutShort, 0) << "the kills came while the elements were moved";
 }
 
 TEST_F(StoreTest, BatchedChangesReachTheDiskAtProcessExit) {
