@@ -114,6 +114,8 @@ TEST(NativeTextFieldTest, MarkupLeavesItsTextWithBreaksAndEntities) {
         {"<b>a &lt; b</b> &amp; c", "a < b & c"},
         {"&quot;&apos;&gt;&#65;&#x42;&#X43;", "\"'>ABC"},
         {"&nosuch; &#0; &#xD800; &#99999999; & x", "&nosuch; &#0; &#xD800; &#99999999; & x"},
+        // An entity reaches 13 characters from its '&' to its ';', no further.
+        {"&#0000000065;&#00000000065;&&lt; &;", "A&#00000000065;&< &;"},
         {"a<br>b<BR/>c", "a\nb\nc"},
         {"<p>one</p><p align='right'>two</p>three", "one\ntwo\nthree"},
         {"x<p>y</p>", "x\ny"},
