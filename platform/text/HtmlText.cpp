@@ -24,11 +24,20 @@ std::string lowerAscii(const std::u32string& text) {
     return out;
 }
 
+// The longest entity, from its '&' to its ';'.
+constexpr std::size_t MAX_ENTITY = 13;
+
 // The character of the entity that starts at `at` (an '&'), and its length;
-// length 0 when there is none.
-std::pair<char32_t, std::size_t> entityAt(const std::u32string& text, std::size_t at) {
-    const std::size_t end = text.find(U';', at);
-    if (end == std::u32string::npos || end - at > 12) return {0, 0};
+// length 0 when there is none. The ';' is looked for only as far as an
+// entity can reach: text full of '&' must not make each of them search the
+// rest of it.
+std::pair<char32_t, std::size_t> entityAt(const std::u32string& text, std::size_t at,
+                                          std::size_t& examined) {
+    const std::size_t stop = std::min(text.size(), at + MAX_ENTITY);
+    std::size_t end = at;
+    while (end < stop && text[end] != U';') ++end;
+    examined += std::min(end + 1, stop) - at;
+    if (end == stop) return {0, 0};
     const std::string name = lowerAscii(text.substr(at + 1, end - at - 1));
     static const std::map<std::string, char32_t> named = {
         {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}};
@@ -45,11 +54,11 @@ std::pair<char32_t, std::size_t> entityAt(const std::u32string& text, std::size_
     return {static_cast<char32_t>(value), end - at + 1};
 }
 
-std::u32string decodeEntities(const std::u32string& text) {
+std::u32string decodeEntities(const std::u32string& text, std::size_t& examined) {
     std::u32string out;
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == U'&') {
-            const auto [code, length] = entityAt(text, i);
+            const auto [code, length] = entityAt(text, i, examined);
             if (length > 0) {
                 out.push_back(code);
                 i += length;
@@ -67,7 +76,10 @@ struct Tag {
     std::map<std::string, std::u32string> attributes;
 };
 
-Tag parseTag(const std::u32string& body) {
+// Reading a tag looks at each character of its body a few times, and at
+// the entities of its values.
+Tag parseTag(const std::u32string& body, std::size_t& examined) {
+    examined += body.size();
     Tag tag;
     std::size_t i = 0;
     if (i < body.size() && body[i] == U'/') {
@@ -103,7 +115,7 @@ Tag parseTag(const std::u32string& body) {
                 value = body.substr(valueStart, i - valueStart);
             }
         }
-        tag.attributes[key] = decodeEntities(value);
+        tag.attributes[key] = decodeEntities(value, examined);
     }
     return tag;
 }
@@ -117,9 +129,14 @@ bool parseNumber(const std::string& text, double& value) {
            std::isfinite(value);
 }
 
+// Every run and every open tag keeps a copy of its format, font name
+// included: a longer name is no font and would make markup that names it once
+// cost its length again for each tag after it.
+constexpr std::size_t MAX_FACE = 256;
+
 void applyFont(TextFormat& format, const Tag& tag) {
     if (const auto it = tag.attributes.find("face");
-        it != tag.attributes.end() && !it->second.empty())
+        it != tag.attributes.end() && !it->second.empty() && it->second.size() <= MAX_FACE)
         format.font = encodeUtf8(it->second);
     if (const auto it = tag.attributes.find("size"); it != tag.attributes.end()) {
         std::string text = encodeUtf8(it->second);
@@ -129,7 +146,7 @@ void applyFont(TextFormat& format, const Tag& tag) {
         double size = 0;
         if (parseNumber(text, size)) {
             if (text[0] == '+' || text[0] == '-') size += format.size;
-            if (size > 0) format.size = size;
+            if (size > 0 && std::isfinite(size)) format.size = size;
         }
     }
     if (const auto it = tag.attributes.find("color"); it != tag.attributes.end()) {
@@ -162,21 +179,24 @@ public:
     StyledText run(const std::u32string& markup) {
         for (std::size_t i = 0; i < markup.size();) {
             const char32_t c = markup[i];
+            ++mExamined;
             if (c == U'<') {
                 if (markup.compare(i, 4, U"<!--") == 0) {
                     const std::size_t end = markup.find(U"-->", i + 4);
+                    mExamined += (end == std::u32string::npos ? markup.size() : end + 3) - i;
                     if (end == std::u32string::npos) break;
                     i = end + 3;
                     continue;
                 }
                 const std::size_t end = tagEnd(markup, i + 1);
+                mExamined += (end == std::u32string::npos ? markup.size() : end + 1) - i;
                 if (end == std::u32string::npos) break;
-                handle(parseTag(markup.substr(i + 1, end - i - 1)));
+                handle(parseTag(markup.substr(i + 1, end - i - 1), mExamined));
                 i = end + 1;
                 continue;
             }
             if (c == U'&') {
-                const auto [code, length] = entityAt(markup, i);
+                const auto [code, length] = entityAt(markup, i, mExamined);
                 if (length > 0) {
                     text(code);
                     i += length;
@@ -188,6 +208,8 @@ public:
         }
         return std::move(mOut);
     }
+
+    std::size_t examined() const { return mExamined; }
 
 private:
     // The '>' that ends a tag whose body starts at `from`, past quoted values.
@@ -280,6 +302,7 @@ private:
     StyledText mOut;
     std::vector<std::pair<std::string, TextFormat>> mOpen;
     bool mParagraphEnded = false;
+    std::size_t mExamined = 0;
 };
 
 }  // namespace
@@ -291,8 +314,12 @@ std::string StyledText::plain() const {
     return encodeUtf8(text);
 }
 
-StyledText HtmlText::parse(const std::string& markup, const TextFormat& base) {
-    return Parser(base).run(decodeUtf8(markup));
+StyledText HtmlText::parse(const std::string& markup, const TextFormat& base,
+                           std::size_t* examined) {
+    Parser parser(base);
+    StyledText text = parser.run(decodeUtf8(markup));
+    if (examined) *examined = parser.examined();
+    return text;
 }
 
 StyledText HtmlText::plain(const std::string& text, const TextFormat& format) {

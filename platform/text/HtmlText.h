@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ struct StyledText {
 //
 // - `<b>`, `<i>`, `<u>`: bold, italic, underlined;
 // - `<font face="…" size="…" color="#RRGGBB">`: a size may be relative
-//   ("+2", "-2");
+//   ("+2", "-2"); a face name longer than 256 characters is ignored;
 // - `<br>`: a line break; `<p align="left|center|right">`: a paragraph of
 //   its own, aligned;
 // - the entities &lt; &gt; &amp; &quot; &apos; and numeric ones (&#65;,
@@ -42,7 +43,11 @@ struct StyledText {
 // text, and tags nested more than 256 deep are ignored.
 class HtmlText {
 public:
-    static StyledText parse(const std::string& markup, const TextFormat& base);
+    // `examined`, when given, receives how many characters of the markup
+    // reading it looked at, searches ahead included: the measure by which
+    // tests and benchmarks hold reading linear in the markup's length.
+    static StyledText parse(const std::string& markup, const TextFormat& base,
+                            std::size_t* examined = nullptr);
     static StyledText plain(const std::string& text, const TextFormat& format);
 };
 

@@ -23,6 +23,19 @@ namespace {
 // measurements of this size.
 constexpr double MAX_PIXEL_SIZE = 4096;
 
+// The numbers of a field and its formats come from code and from outside:
+// those that are not numbers stand for these, so that no comparison of the
+// layout or of the drawing meets one.
+double pixelSize(const TextFormat& format) {
+    return std::isnan(format.size) ? 12 : std::clamp(format.size, 0.01, 1e12);
+}
+double leadingOf(const TextFormat& format) {
+    return std::isnan(format.leading) ? 0 : format.leading;
+}
+double extent(double widthOrHeight) {
+    return std::isnan(widthOrHeight) ? 0 : widthOrHeight;
+}
+
 // A face set to a format's size: `scale` turns its measurements into the
 // format's size where that is beyond what the face is set to.
 struct SizedFace {
@@ -66,7 +79,7 @@ public:
             if (!face) face = open(NativeTextField::fontDirectory() / "DejaVuSans.ttf");
         }
         if (!face) return {};
-        double size = std::isnan(format.size) ? 12 : std::clamp(format.size, 0.01, 1e12);
+        const double size = pixelSize(format);
         const double pixels = std::clamp(size, 1.0, MAX_PIXEL_SIZE);
         SizedFace sized{face, static_cast<FT_F26Dot6>(std::lround(pixels * 64)), size / pixels};
         activate(sized);
@@ -286,7 +299,8 @@ void NativeTextField::layout() {
         for (std::size_t k = from; k < to; ++k) pen += (k > from ? kerning[k] : 0) + advance[k];
         return pen;
     };
-    const double maxWidth = mWidth - 2 * GUTTER;
+    const double width = extent(mWidth);
+    const double maxWidth = width - 2 * GUTTER;
     double y = GUTTER;
     auto emit = [&](std::size_t begin, std::size_t end) {
         Line line{begin, end};
@@ -306,14 +320,14 @@ void NativeTextField::layout() {
             const SizedFace& face = faceOf(k);
             line.ascent = std::max(line.ascent, face.ascent);
             line.descent = std::max(line.descent, face.descent);
-            line.leading = std::max(line.leading, mContent.formats[chars[k].format].leading);
+            line.leading = std::max(line.leading, leadingOf(mContent.formats[chars[k].format]));
         }
         const std::string& align = mContent.formats[chars[from].format].align;
         line.x = GUTTER;
         if (align == "center")
-            line.x = (mWidth - line.width) / 2;
+            line.x = (width - line.width) / 2;
         else if (align == "right")
-            line.x = mWidth - GUTTER - line.width;
+            line.x = width - GUTTER - line.width;
         line.y = y;
         y += line.ascent + line.descent + line.leading;
         mLines.push_back(line);
@@ -364,8 +378,10 @@ void NativeTextField::layout() {
 }
 
 void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
+    mRenderedGlyphs = 0;
     layout();
-    if (mLines.empty()) return;
+    // A field at no finite place is nowhere to be seen.
+    if (mLines.empty() || !std::isfinite(tx) || !std::isfinite(ty)) return;
     RgbaImage& image = target.image();
     const int reach = mFilters.empty() ? 0 : TextLayer::reach(mFilters);
     const bool filtered = !mFilters.empty();
@@ -374,8 +390,10 @@ void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
     // the reach of their effects around it.
     const double clipLeft = std::max(-static_cast<double>(reach), tx);
     const double clipTop = std::max(-static_cast<double>(reach), ty);
-    const double clipRight = std::min(static_cast<double>(image.width + reach), tx + mWidth);
-    const double clipBottom = std::min(static_cast<double>(image.height + reach), ty + mHeight);
+    const double clipRight =
+        std::min(static_cast<double>(image.width + reach), tx + extent(mWidth));
+    const double clipBottom =
+        std::min(static_cast<double>(image.height + reach), ty + extent(mHeight));
     if (!(clipLeft < clipRight) || !(clipTop < clipBottom)) return;
 
     std::unique_ptr<TextLayer> layer;
@@ -404,8 +422,11 @@ void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
     for (const Line& line : mLines) {
         const double lineTop = ty + line.y;
         // Glyphs reach up to a size beyond their line's box (overhangs).
-        if (lineTop - line.ascent > clipBottom ||
-            lineTop + 2 * (line.ascent + line.descent) < clipTop)
+        // Lines and glyphs are drawn only where they are known to be near
+        // the visible area, so that nothing can slip past by not being a
+        // number.
+        if (!(lineTop - line.ascent <= clipBottom &&
+              lineTop + 2 * (line.ascent + line.descent) >= clipTop))
             continue;
         const int baselineY = static_cast<int>(std::lround(lineTop + line.ascent));
         const double lineLeft = tx + line.x;
@@ -419,7 +440,7 @@ void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
             const uint32_t rgb = format.color & 0xFFFFFF;
             const double pen = lineLeft + mCharX[k];
             if (format.underline && k < inkEnd) {
-                const double size = std::clamp(format.size, 1.0, MAX_PIXEL_SIZE);
+                const double size = std::clamp(pixelSize(format), 1.0, MAX_PIXEL_SIZE);
                 const int thickness = std::max(1, static_cast<int>(std::lround(size / 14)));
                 const int top = baselineY + std::max(1, static_cast<int>(std::lround(size / 10)));
                 const Span xs = cut(pen, pen + mCharAdvance[k], clipLeft, clipRight);
@@ -428,8 +449,8 @@ void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
                     for (int px = xs.from; px < xs.to; ++px) put(px, py, rgb, 1.0);
             }
             const double overhang = line.ascent + line.descent;
-            if (code == U' ' || pen - overhang > clipRight ||
-                pen + mCharAdvance[k] + overhang < clipLeft)
+            if (code == U' ' ||
+                !(pen - overhang <= clipRight && pen + mCharAdvance[k] + overhang >= clipLeft))
                 continue;
             const uint32_t f = chars[k].format;
             if (!selected[f]) {
@@ -440,6 +461,7 @@ void NativeTextField::drawTo(BitmapData& target, double tx, double ty) {
             // Glyphs beyond the largest pixel size would outgrow any bitmap.
             if (!face.face || face.scale > 1) continue;
             fonts.activate(face);
+            ++mRenderedGlyphs;
             if (FT_Load_Char(face.face, code, loadFlags) != 0) continue;
             const FT_GlyphSlot glyph = face.face->glyph;
             const FT_Bitmap& bitmap = glyph->bitmap;
@@ -482,7 +504,7 @@ TextLineMetrics NativeTextField::getLineMetrics(int32_t lineIndex) {
         if (!face.face) return metrics;
         metrics.ascent = face.ascent;
         metrics.descent = face.descent;
-        metrics.leading = format.leading;
+        metrics.leading = leadingOf(format);
     } else {
         const Line& line = mLines[static_cast<std::size_t>(lineIndex)];
         metrics.ascent = line.ascent;

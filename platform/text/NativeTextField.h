@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -52,6 +53,11 @@ struct CharBoundaries {
 //
 // Positions (line offsets, character boundaries) count the code points of
 // the text, line breaks included.
+//
+// Values that are not a number (NaN): a field drawn at such a place shows
+// nothing, as at an infinite one; such a width or height counts as 0 (so the
+// field shows nothing either), such a font size as 12 and leading as 0.
+// Infinite values are taken as they are.
 class NativeTextField {
 public:
     static constexpr double GUTTER = 2;
@@ -104,6 +110,9 @@ public:
     // text over what is there, clipped to the field and to the bitmap; the
     // effects of the filters may reach beyond the field.
     void drawTo(BitmapData& target, double tx, double ty);
+    // How many glyphs the last drawTo rendered: the work it did, which tests
+    // and benchmarks weigh.
+    std::size_t renderedGlyphs() const { return mRenderedGlyphs; }
 
 private:
     struct Line {
@@ -137,6 +146,7 @@ private:
     std::vector<double> mCharAdvance;  // kerning with the next included
     double mTextWidth = 0;
     double mTextHeight = 0;
+    std::size_t mRenderedGlyphs = 0;
 };
 
 }  // namespace platform::text

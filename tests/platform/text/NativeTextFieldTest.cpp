@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/display/BitmapData.h"
 #include "platform/text/Font.h"
@@ -114,6 +119,8 @@ TEST(NativeTextFieldTest, MarkupLeavesItsTextWithBreaksAndEntities) {
         {"<b>a &lt; b</b> &amp; c", "a < b & c"},
         {"&quot;&apos;&gt;&#65;&#x42;&#X43;", "\"'>ABC"},
         {"&nosuch; &#0; &#xD800; &#99999999; & x", "&nosuch; &#0; &#xD800; &#99999999; & x"},
+        // An entity reaches 13 characters from its '&' to its ';', no further.
+        {"&#0000000065;&#00000000065;&&lt; &;", "A&#00000000065;&< &;"},
         {"a<br>b<BR/>c", "a\nb\nc"},
         {"<p>one</p><p align='right'>two</p>three", "one\ntwo\nthree"},
         {"x<p>y</p>", "x\ny"},
@@ -359,6 +366,114 @@ TEST(NativeTextFieldTest, GlowAndDropShadowAreDrawnAroundTheText) {
     // Filters of unknown kinds draw the text alone.
     const BitmapData other = drawnI({{"bevel", {}}});
     EXPECT_EQ(other.image().pixels, plain.image().pixels);
+}
+
+// --- numbers that are not finite ---
+
+// Wherever a number that is not finite enters a field's drawing (its place,
+// size, format or filters) the field renders no more glyphs than the same
+// text with a finite number there: ±1e300 for ±∞, and for NaN the value it
+// stands for. A field at a place that is not finite, or with a width or
+// height that is not a number, shows nothing.
+TEST(NativeTextFieldTest, NumbersThatAreNotFiniteCostNoMoreThanFiniteOnes) {
+    using platform::text::BitmapFilter;
+    struct Setup {
+        double x = 0, y = 0, width = 2000, height = 400, size = 24, leading = 0;
+        std::string align = "left";
+        std::vector<BitmapFilter> filters;
+    };
+    // Four long underlined lines, of which the bitmap shows a few glyphs.
+    std::string lines;
+    for (int line = 0; line < 4; ++line) lines += std::string(60, 'W') + "\n";
+    auto draw = [&lines](const Setup& s, BitmapData& bitmap) {
+        NativeTextField f;
+        f.width(s.width);
+        f.height(s.height);
+        f.multiline(true);
+        TextFormat format{"Verdana", s.size, 0x000000, false, false, true, "", "", s.align};
+        format.leading = s.leading;
+        f.defaultTextFormat(format);
+        f.text(lines);
+        f.filters(s.filters);
+        f.drawTo(bitmap, s.x, s.y);
+        return f.renderedGlyphs();
+    };
+    auto blank = [](const BitmapData& bitmap) {
+        const auto& pixels = bitmap.image().pixels;
+        return std::all_of(pixels.begin(), pixels.end(), [](uint8_t p) { return p == 0; });
+    };
+    {
+        BitmapData bitmap(50, 50, true, 0);
+        const std::size_t shown = draw({}, bitmap);
+        ASSERT_GT(shown, 0u);
+        ASSERT_LT(shown, 20u);
+    }
+
+    auto filter = [](const char* kind, const char* name) {
+        return [kind, name](Setup& s, double v) { s.filters = {{kind, {{name, v}}}}; };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Setup&, double)> set;
+        double nanStandsFor;
+        bool showsNothing;  // with every value that is not finite
+    };
+    const Case cases[] = {
+        {"x", [](Setup& s, double v) { s.x = v; }, 0, true},
+        {"y", [](Setup& s, double v) { s.y = v; }, 0, true},
+        {"x with a filter",
+         [](Setup& s, double v) {
+             s.x = v;
+             s.filters = {{"glow", {}}};
+         },
+         0, true},
+        {"centred width",
+         [](Setup& s, double v) {
+             s.width = v;
+             s.align = "center";
+         },
+         0, false},
+        {"right-aligned width",
+         [](Setup& s, double v) {
+             s.width = v;
+             s.align = "right";
+         },
+         0, false},
+        {"height", [](Setup& s, double v) { s.height = v; }, 0, false},
+        {"size", [](Setup& s, double v) { s.size = v; }, 12, false},
+        {"leading", [](Setup& s, double v) { s.leading = v; }, 0, false},
+        {"shadow distance", filter("dropShadow", "distance"), 4, false},
+        {"shadow angle", filter("dropShadow", "angle"), 45, false},
+        {"glow blur", filter("glow", "blurX"), 6, false},
+        {"glow strength", filter("glow", "strength"), 2, false},
+        {"glow quality", filter("glow", "quality"), 1, false},
+    };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : cases) {
+        const std::pair<double, double> values[] = {
+            {std::numeric_limits<double>::quiet_NaN(), c.nanStandsFor},
+            {inf, 1e300},
+            {-inf, -1e300}};
+        for (const auto& [value, finite] : values) {
+            Setup odd, even;
+            c.set(odd, value);
+            c.set(even, finite);
+            BitmapData oddBitmap(50, 50, true, 0), evenBitmap(50, 50, true, 0);
+            EXPECT_LE(draw(odd, oddBitmap), draw(even, evenBitmap)) << c.name << " " << value;
+            if (c.showsNothing) {
+                EXPECT_TRUE(blank(oddBitmap)) << c.name << " " << value;
+            }
+        }
+    }
+    // A width or height that is not a number is none.
+    for (auto set : {+[](Setup& s) { s.width = std::numeric_limits<double>::quiet_NaN(); },
+                     +[](Setup& s) { s.height = std::numeric_limits<double>::quiet_NaN(); }}) {
+        Setup odd;
+        set(odd);
+        BitmapData bitmap(50, 50, true, 0);
+        EXPECT_EQ(draw(odd, bitmap), 0u);
+        EXPECT_TRUE(blank(bitmap));
+    }
 }
 
 // --- embedded fonts ---
