@@ -564,6 +564,18 @@ std::string NativeStage::clipboardText() {
     return result;
 }
 
+bool NativeStage::setClipboardText(const std::string& text) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        trace("No clipboard without video: the text was not copied");
+        return false;
+    }
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        trace("The clipboard refused the text: ", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 void NativeStage::present() {
     if (!mWindow) return;
     if (mDisplayList && mDisplayList->numChildren() > 0) {

@@ -190,6 +190,9 @@ public:
     void stopTextInput();
     // The system clipboard's text (empty when there is none).
     static std::string clipboardText();
+    // Puts text on the system clipboard; false (with a trace line) when
+    // there is no clipboard to take it (no video) or it refused.
+    static bool setClipboardText(const std::string& text);
 
     // Shows the back buffer. When a capture was requested, the frame is read
     // back first.
