@@ -24,11 +24,57 @@ namespace {
 
 NativeStage* sCurrent = nullptr;
 
-uint32_t toKeyCode(SDL_Keycode key) {
+// The runtime's code of the key in a place of the keyboard (as on a US
+// layout), for keys whose character it has no code for.
+uint32_t toKeyCodeByPlace(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return static_cast<uint32_t>(code - SDL_SCANCODE_A + 'A');
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return static_cast<uint32_t>(code - SDL_SCANCODE_1 + '1');
+    switch (code) {
+        case SDL_SCANCODE_0:
+            return '0';
+        case SDL_SCANCODE_SEMICOLON:
+            return Keyboard::SEMICOLON;
+        case SDL_SCANCODE_EQUALS:
+            return Keyboard::EQUAL;
+        case SDL_SCANCODE_COMMA:
+            return Keyboard::COMMA;
+        case SDL_SCANCODE_MINUS:
+            return Keyboard::MINUS;
+        case SDL_SCANCODE_PERIOD:
+            return Keyboard::PERIOD;
+        case SDL_SCANCODE_SLASH:
+            return Keyboard::SLASH;
+        case SDL_SCANCODE_GRAVE:
+            return Keyboard::BACKQUOTE;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return Keyboard::LEFTBRACKET;
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSHASH:  // the ISO keyboard's key in that place
+            return Keyboard::BACKSLASH;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return Keyboard::RIGHTBRACKET;
+        case SDL_SCANCODE_APOSTROPHE:
+            return Keyboard::QUOTE;
+        default:
+            return 0;
+    }
+}
+
+// By what the key means in the keyboard's layout (an AZERTY keyboard's A is
+// 'A'); a character the runtime has no code for (a German ö, a Russian
+// letter) takes the code of its key's place. Keys the runtime does not name
+// are 0.
+uint32_t toKeyCode(SDL_Keycode key, SDL_Scancode code) {
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>(key - SDLK_a + 'A');
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>(key);
     if (key >= SDLK_F1 && key <= SDLK_F12)
         return Keyboard::F1 + static_cast<uint32_t>(key - SDLK_F1);
+    if (key >= SDLK_F13 && key <= SDLK_F15)  // the runtime's keys end at F15
+        return Keyboard::F13 + static_cast<uint32_t>(key - SDLK_F13);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return Keyboard::NUMPAD_0 + 1 + static_cast<uint32_t>(key - SDLK_KP_1);
     switch (key) {
         case SDLK_BACKSPACE:
             return Keyboard::BACKSPACE;
@@ -37,6 +83,9 @@ uint32_t toKeyCode(SDL_Keycode key) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             return Keyboard::ENTER;
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+            return Keyboard::COMMAND;
         case SDLK_LSHIFT:
         case SDLK_RSHIFT:
             return Keyboard::SHIFT;
@@ -45,7 +94,12 @@ uint32_t toKeyCode(SDL_Keycode key) {
             return Keyboard::CONTROL;
         case SDLK_LALT:
         case SDLK_RALT:
+        case SDLK_MODE:  // AltGr, where the layout makes it a shift of its own
             return Keyboard::ALTERNATE;
+        case SDLK_PAUSE:
+            return Keyboard::PAUSE_BREAK;
+        case SDLK_CAPSLOCK:
+            return Keyboard::CAPS_LOCK;
         case SDLK_ESCAPE:
             return Keyboard::ESCAPE;
         case SDLK_SPACE:
@@ -66,15 +120,59 @@ uint32_t toKeyCode(SDL_Keycode key) {
             return Keyboard::RIGHT;
         case SDLK_DOWN:
             return Keyboard::DOWN;
+        case SDLK_INSERT:
+            return Keyboard::INSERT;
         case SDLK_DELETE:
             return Keyboard::DELETE;
+        case SDLK_KP_0:
+            return Keyboard::NUMPAD_0;
+        case SDLK_KP_MULTIPLY:
+            return Keyboard::NUMPAD_MULTIPLY;
+        case SDLK_KP_PLUS:
+            return Keyboard::NUMPAD_ADD;
+        case SDLK_KP_MINUS:
+            return Keyboard::NUMPAD_SUBTRACT;
+        case SDLK_KP_PERIOD:
+        case SDLK_KP_DECIMAL:
+            return Keyboard::NUMPAD_DECIMAL;
+        case SDLK_KP_DIVIDE:
+            return Keyboard::NUMPAD_DIVIDE;
+        case SDLK_NUMLOCKCLEAR:
+            return Keyboard::NUM_LOCK;
+        case SDLK_SCROLLLOCK:
+            return Keyboard::SCROLL_LOCK;
+        case SDLK_SEMICOLON:
+            return Keyboard::SEMICOLON;
+        case SDLK_EQUALS:
+            return Keyboard::EQUAL;
+        case SDLK_COMMA:
+            return Keyboard::COMMA;
+        case SDLK_MINUS:
+            return Keyboard::MINUS;
+        case SDLK_PERIOD:
+            return Keyboard::PERIOD;
+        case SDLK_SLASH:
+            return Keyboard::SLASH;
+        case SDLK_BACKQUOTE:
+            return Keyboard::BACKQUOTE;
+        case SDLK_LEFTBRACKET:
+            return Keyboard::LEFTBRACKET;
+        case SDLK_BACKSLASH:
+            return Keyboard::BACKSLASH;
+        case SDLK_RIGHTBRACKET:
+            return Keyboard::RIGHTBRACKET;
+        case SDLK_QUOTE:
+            return Keyboard::QUOTE;
         case SDLK_AC_BACK:
             return Keyboard::BACK;
         case SDLK_MENU:
             return Keyboard::MENU;
         default:
-            return 0;
+            break;
     }
+    // Keys without a character (SDL marks them) stay 0 when unnamed.
+    const bool character = (key & SDLK_SCANCODE_MASK) == 0 && key > SDLK_SPACE;
+    return character ? toKeyCodeByPlace(code) : 0;
 }
 
 // From the physical key: the keypad's keys are on the keypad whatever
@@ -404,7 +502,7 @@ void NativeStage::translate(const SDL_Event& event) {
         case SDL_KEYUP:
             out.type =
                 event.type == SDL_KEYDOWN ? NativeEventType::KEY_DOWN : NativeEventType::KEY_UP;
-            out.keyCode = toKeyCode(event.key.keysym.sym);
+            out.keyCode = toKeyCode(event.key.keysym.sym, event.key.keysym.scancode);
             out.charCode = toCharCode(event.key.keysym.sym, out.shiftKey);
             out.keyLocation = toKeyLocation(event.key.keysym.scancode);
             break;
@@ -464,6 +562,18 @@ std::string NativeStage::clipboardText() {
     std::string result = text ? text : "";
     SDL_free(text);
     return result;
+}
+
+bool NativeStage::setClipboardText(const std::string& text) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        trace("No clipboard without video: the text was not copied");
+        return false;
+    }
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        trace("The clipboard refused the text: ", SDL_GetError());
+        return false;
+    }
+    return true;
 }
 
 void NativeStage::present() {

@@ -44,12 +44,20 @@ inline constexpr const char* DEACTIVATE = "deactivate";
 inline constexpr const char* TILT = "tilt";
 }  // namespace NativeEventType
 
-// The runtime's key codes for the keys a desktop delivers.
+// The runtime's key codes for the keys a desktop delivers. Letters and
+// digits are their upper-case characters ('A', '0'); the keypad's Enter is
+// ENTER.
 namespace Keyboard {
-inline constexpr uint32_t BACKSPACE = 8, TAB = 9, ENTER = 13, SHIFT = 16, CONTROL = 17,
-                          ALTERNATE = 18, ESCAPE = 27, SPACE = 32, PAGE_UP = 33, PAGE_DOWN = 34,
-                          END = 35, HOME = 36, LEFT = 37, UP = 38, RIGHT = 39, DOWN = 40,
-                          DELETE = 46, F1 = 112, BACK = 16777238, MENU = 16777234;
+inline constexpr uint32_t BACKSPACE = 8, TAB = 9, ENTER = 13, COMMAND = 15, SHIFT = 16,
+                          CONTROL = 17, ALTERNATE = 18, PAUSE_BREAK = 19, CAPS_LOCK = 20,
+                          ESCAPE = 27, SPACE = 32, PAGE_UP = 33, PAGE_DOWN = 34, END = 35,
+                          HOME = 36, LEFT = 37, UP = 38, RIGHT = 39, DOWN = 40, INSERT = 45,
+                          DELETE = 46, NUMPAD_0 = 96, NUMPAD_MULTIPLY = 106, NUMPAD_ADD = 107,
+                          NUMPAD_SUBTRACT = 109, NUMPAD_DECIMAL = 110, NUMPAD_DIVIDE = 111,
+                          F1 = 112, F13 = 124, NUM_LOCK = 144, SCROLL_LOCK = 145, SEMICOLON = 186,
+                          EQUAL = 187, COMMA = 188, MINUS = 189, PERIOD = 190, SLASH = 191,
+                          BACKQUOTE = 192, LEFTBRACKET = 219, BACKSLASH = 220, RIGHTBRACKET = 221,
+                          QUOTE = 222, BACK = 16777238, MENU = 16777234;
 }
 
 // Where on the keyboard a key lies, as the runtime numbers it.
@@ -182,6 +190,9 @@ public:
     void stopTextInput();
     // The system clipboard's text (empty when there is none).
     static std::string clipboardText();
+    // Puts text on the system clipboard; false (with a trace line) when
+    // there is no clipboard to take it (no video) or it refused.
+    static bool setClipboardText(const std::string& text);
 
     // Shows the back buffer. When a capture was requested, the frame is read
     // back first.

@@ -107,7 +107,8 @@ bool StageText::insert(const std::u32string& typed, bool lineBreaks) {
         if (static_cast<int32_t>(accepted.size()) > room)
             accepted.resize(static_cast<std::size_t>(room));
     }
-    if (accepted.empty() && from == to) return false;
+    // Nothing that may be typed (or no room for it) leaves a selection be.
+    if (accepted.empty()) return false;
     mText.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), accepted);
     moveCaret(from + static_cast<int32_t>(accepted.size()));
     return true;
@@ -130,6 +131,45 @@ bool StageText::eraseSelectionOr(int32_t from, int32_t to) {
 void StageText::moveCaret(int32_t index) {
     mAnchor = mActive = std::clamp(index, 0, length());
     touch();
+}
+
+void StageText::moveActive(int32_t index) {
+    mActive = std::clamp(index, 0, length());
+    touch();
+}
+
+bool StageText::copySelection() const {
+    const int32_t from = std::min(mAnchor, mActive), to = std::max(mAnchor, mActive);
+    if (mDisplayAsPassword || from == to) return false;
+    return NativeStage::setClipboardText(encodeUtf8(
+        mText.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from))));
+}
+
+bool StageText::cutSelection() {
+    // The text goes only once the clipboard holds it.
+    if (!mEditable || !copySelection()) return false;
+    return eraseSelectionOr(mActive, mActive);
+}
+
+bool StageText::paste() {
+    std::u32string pasted = decodeUtf8(NativeStage::clipboardText());
+    if (mMultiline) {
+        // Line breaks stay, as line feeds.
+        std::u32string lines;
+        for (std::size_t i = 0; i < pasted.size(); ++i) {
+            char32_t code = pasted[i];
+            if (code == U'\r') {
+                if (i + 1 < pasted.size() && pasted[i + 1] == U'\n') ++i;
+                code = U'\n';
+            }
+            lines.push_back(code == U'\t' ? U' ' : code);
+        }
+        return insert(lines, true);
+    }
+    // One line: line breaks become spaces.
+    for (char32_t& code : pasted)
+        if (code == U'\r' || code == U'\n' || code == U'\t') code = U' ';
+    return insert(pasted);
 }
 
 // --- look ------------------------------------------------------------------------------------
@@ -265,6 +305,14 @@ void StageText::onKeyDown(const NativeEvent& event) {
     // A listener may have taken the focus away or disposed the input.
     if (!hasFocus()) return;
     const int32_t from = std::min(mAnchor, mActive), to = std::max(mAnchor, mActive);
+    // With Shift the caret's moves carry the selection's active end along,
+    // and the anchor stays.
+    const auto go = [this, &event](int32_t index) {
+        if (event.shiftKey)
+            moveActive(index);
+        else
+            moveCaret(index);
+    };
     bool changed = false;
     switch (event.keyCode) {
         case Keyboard::BACKSPACE:
@@ -274,48 +322,40 @@ void StageText::onKeyDown(const NativeEvent& event) {
             changed = eraseSelectionOr(mActive, mActive + 1);
             break;
         case Keyboard::LEFT:
-            moveCaret(from != to ? from : mActive - 1);
+            go(from != to && !event.shiftKey ? from : mActive - 1);
             break;
         case Keyboard::RIGHT:
-            moveCaret(from != to ? to : mActive + 1);
+            go(from != to && !event.shiftKey ? to : mActive + 1);
             break;
         case Keyboard::HOME:
-            moveCaret(mMultiline ? lineMove(-2) : 0);
+            go(mMultiline ? lineMove(-2) : 0);
             break;
         case Keyboard::END:
-            moveCaret(mMultiline ? lineMove(2) : length());
+            go(mMultiline ? lineMove(2) : length());
             break;
         case Keyboard::UP:
-            if (mMultiline) moveCaret(lineMove(-1));
+            if (mMultiline) go(lineMove(-1));
             break;
         case Keyboard::DOWN:
-            if (mMultiline) moveCaret(lineMove(1));
+            if (mMultiline) go(lineMove(1));
             break;
         case Keyboard::ENTER:
             if (mMultiline) changed = insert(U"\n", true);
             break;
-        case 'V':
+        case 'A':
             if (event.ctrlKey) {
-                std::u32string pasted = decodeUtf8(NativeStage::clipboardText());
-                if (mMultiline) {
-                    // Line breaks stay, as line feeds.
-                    std::u32string lines;
-                    for (std::size_t i = 0; i < pasted.size(); ++i) {
-                        char32_t code = pasted[i];
-                        if (code == U'\r') {
-                            if (i + 1 < pasted.size() && pasted[i + 1] == U'\n') ++i;
-                            code = U'\n';
-                        }
-                        lines.push_back(code == U'\t' ? U' ' : code);
-                    }
-                    changed = insert(lines, true);
-                } else {
-                    // One line: line breaks become spaces.
-                    for (char32_t& code : pasted)
-                        if (code == U'\r' || code == U'\n' || code == U'\t') code = U' ';
-                    changed = insert(pasted);
-                }
+                mAnchor = 0;
+                moveActive(length());
             }
+            break;
+        case 'C':
+            if (event.ctrlKey) copySelection();
+            break;
+        case 'X':
+            if (event.ctrlKey) changed = cutSelection();
+            break;
+        case 'V':
+            if (event.ctrlKey) changed = paste();
             break;
         default:
             break;

@@ -56,8 +56,13 @@ private:
 
 // Our text input, the desktop's stand-in for a phone's native
 // text field. It edits a line of text from the native stage's keyboard
-// events while it has the focus: typed text ("textInput"), Backspace,
-// Delete, Left, Right, Home, End and Ctrl+V (the clipboard). Only keys
+// events while it has the focus, as a desktop's own field does: typed text
+// ("textInput") and pasted text replace the selection, Backspace and Delete
+// erase it, Left, Right, Home and End move the caret (Left and Right first
+// collapse a selection to its start or end), with Shift they move the
+// selection's active end; Ctrl+A selects all, Ctrl+C copies, Ctrl+X cuts and
+// Ctrl+V pastes through the system clipboard. A password is never copied
+// or cut, and a read-only input copies but does not cut. Only keys
 // pressed after it got the focus count: a key held down before (and its
 // repeats, and the text they type) is passed by until released. It is not drawn
 // by itself: its owner asks it for the picture of its viewport (text and a
@@ -65,9 +70,9 @@ private:
 //
 // A single-line input keeps one line that scrolls sideways. A multi-line
 // one wraps its text at the viewport's width and scrolls up and down; there
-// Enter adds a line break, Up and Down move the caret to the nearest place
-// on the line above or below, Home and End go to the ends of the caret's
-// line, and pasted line breaks stay.
+// Enter adds a line break, Up and Down move the caret (or with Shift the
+// active end) to the nearest place on the line above or below, Home and End
+// go to the ends of that line, and pasted and copied line breaks stay.
 //
 // Settings of a phone keyboard (auto-capitalisation, autocorrection, locale,
 // return-key label, keyboard type) are kept and reported but change nothing
@@ -186,7 +191,15 @@ private:
     bool insert(const std::u32string& typed, bool lineBreaks = false);
     bool eraseSelectionOr(int32_t from, int32_t to);
     bool allowed(char32_t code) const;
+    // Collapses the selection to a caret at the index (held within the text).
     void moveCaret(int32_t index);
+    // Moves the selection's active end to the index, the anchor staying.
+    void moveActive(int32_t index);
+    // The clipboard's part: whether the selection went to the clipboard (a
+    // password's never does), whether cutting or pasting changed the text.
+    bool copySelection() const;
+    bool cutSelection();
+    bool paste();
     void dispatch(const std::string& type, const NativeEvent* key = nullptr);
     void touch();
     void loseFocus();

@@ -195,23 +195,63 @@ std::vector<std::string> describe(const std::vector<platform::NativeEvent>& even
 
 }  // namespace
 
-TEST_F(NativeStageTest, KeysCarryTheLocationOfThePressedKey) {
+TEST_F(NativeStageTest, KeysCarryTheRuntimesCodeAndTheLocationOfThePressedKey) {
+    namespace Location = platform::KeyLocation;
     struct Case {
         SDL_Scancode scancode;
         SDL_Keycode sym;
+        uint32_t keyCode;
         uint32_t location;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_A, SDLK_a, platform::KeyLocation::STANDARD},
-        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, platform::KeyLocation::LEFT},
-        {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, platform::KeyLocation::RIGHT},
-        {SDL_SCANCODE_RCTRL, SDLK_RCTRL, platform::KeyLocation::RIGHT},
-        {SDL_SCANCODE_LALT, SDLK_LALT, platform::KeyLocation::LEFT},
-        {SDL_SCANCODE_KP_5, SDLK_KP_5, platform::KeyLocation::NUM_PAD},
+        {SDL_SCANCODE_A, SDLK_a, 'A', Location::STANDARD},
+        {SDL_SCANCODE_7, SDLK_7, '7', Location::STANDARD},
+        {SDL_SCANCODE_F1, SDLK_F1, 112, Location::STANDARD},
+        {SDL_SCANCODE_F15, SDLK_F15, 126, Location::STANDARD},
+        {SDL_SCANCODE_F16, SDLK_F16, 0, Location::STANDARD},  // beyond the runtime's keys
+        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 16, Location::LEFT},
+        {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 16, Location::RIGHT},
+        {SDL_SCANCODE_RCTRL, SDLK_RCTRL, 17, Location::RIGHT},
+        {SDL_SCANCODE_LALT, SDLK_LALT, 18, Location::LEFT},
+        {SDL_SCANCODE_LGUI, SDLK_LGUI, 15, Location::LEFT},
+        {SDL_SCANCODE_RGUI, SDLK_RGUI, 15, Location::RIGHT},
+        {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, 20, Location::STANDARD},
+        {SDL_SCANCODE_INSERT, SDLK_INSERT, 45, Location::STANDARD},
+        {SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 144, Location::STANDARD},
+        {SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, 145, Location::STANDARD},
+        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 19, Location::STANDARD},
+        {SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, 0, Location::STANDARD},
+        {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, 186, Location::STANDARD},
+        {SDL_SCANCODE_EQUALS, SDLK_EQUALS, 187, Location::STANDARD},
+        {SDL_SCANCODE_COMMA, SDLK_COMMA, 188, Location::STANDARD},
+        {SDL_SCANCODE_MINUS, SDLK_MINUS, 189, Location::STANDARD},
+        {SDL_SCANCODE_PERIOD, SDLK_PERIOD, 190, Location::STANDARD},
+        {SDL_SCANCODE_SLASH, SDLK_SLASH, 191, Location::STANDARD},
+        {SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, 192, Location::STANDARD},
+        {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, 219, Location::STANDARD},
+        {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, 220, Location::STANDARD},
+        {SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, 221, Location::STANDARD},
+        {SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, 222, Location::STANDARD},
+        // Another layout's character the runtime has no code for: the code
+        // of the key in that place (a German ö, a Russian ф).
+        {SDL_SCANCODE_SEMICOLON, 0xF6, 186, Location::STANDARD},
+        {SDL_SCANCODE_A, 0x444, 'A', Location::STANDARD},
+        // The layout's meaning wins where the runtime names it: an AZERTY A.
+        {SDL_SCANCODE_Q, SDLK_a, 'A', Location::STANDARD},
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, 96, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_1, SDLK_KP_1, 97, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, 101, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_9, SDLK_KP_9, 105, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY, 106, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 107, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 109, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 110, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, 111, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_EQUALS, SDLK_KP_EQUALS, 0, Location::NUM_PAD},
         // Num Lock off: the keypad's 4 is an arrow, still on the keypad.
-        {SDL_SCANCODE_KP_4, SDLK_LEFT, platform::KeyLocation::NUM_PAD},
-        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, platform::KeyLocation::NUM_PAD},
-        {SDL_SCANCODE_RETURN, SDLK_RETURN, platform::KeyLocation::STANDARD},
+        {SDL_SCANCODE_KP_4, SDLK_LEFT, 37, Location::NUM_PAD},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 13, Location::NUM_PAD},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 13, Location::STANDARD},
     };
     for (const Case& c : cases) {
         SDL_Event key{};
@@ -219,8 +259,11 @@ TEST_F(NativeStageTest, KeysCarryTheLocationOfThePressedKey) {
         key.key.keysym.scancode = c.scancode;
         key.key.keysym.sym = c.sym;
         const auto heard = pumpPushed(mStage, {key});
-        ASSERT_EQ(heard.size(), 1u) << SDL_GetScancodeName(c.scancode);
-        EXPECT_EQ(heard[0].keyLocation, c.location) << SDL_GetScancodeName(c.scancode);
+        const std::string name = std::string(SDL_GetScancodeName(c.scancode)) + " " +
+                                 std::to_string(static_cast<long>(c.sym));
+        ASSERT_EQ(heard.size(), 1u) << name;
+        EXPECT_EQ(heard[0].keyCode, c.keyCode) << name;
+        EXPECT_EQ(heard[0].keyLocation, c.location) << name;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/display/Quad.h"
@@ -97,19 +98,21 @@ TEST_F(MultitouchInputTest, WithoutACursorEveryFingerIsATouchPoint) {
     EXPECT_EQ(heard, (std::vector<std::string>{"1 began 32,32 0.75", "2 began 16,32 1"}));
 }
 
-TEST_F(NativeInputTest, KeyEventsCarryTheKeysLocation) {
-    std::vector<uint32_t> locations;
+TEST_F(NativeInputTest, KeyEventsCarryTheKeysCodeAndLocation) {
+    std::vector<std::pair<uint32_t, uint32_t>> heard;
     stage().addEventListener(KeyboardEvent::KEY_DOWN, platform::Function([&](KeyboardEvent* e) {
-                                 locations.push_back(e->keyLocation());
+                                 heard.emplace_back(e->keyCode(), e->keyLocation());
                              }));
-    for (SDL_Scancode code : {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_KP_8, SDL_SCANCODE_LCTRL}) {
+    for (SDL_Scancode code : {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_KP_8, SDL_SCANCODE_LCTRL,
+                              SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_KP_PLUS}) {
         SDL_Event key{};
         key.key.type = SDL_KEYDOWN;
         key.key.keysym.scancode = code;
         key.key.keysym.sym = SDL_GetKeyFromScancode(code);
         frame({key});
     }
-    EXPECT_EQ(locations, (std::vector<uint32_t>{2, 3, 1}));
+    EXPECT_EQ(heard, (std::vector<std::pair<uint32_t, uint32_t>>{
+                         {16, 2}, {104, 3}, {17, 1}, {186, 0}, {107, 3}}));
 }
 
 TEST_F(NativeInputTest, TheEngineShowsItsContentUnscaledAtTheTopLeft) {

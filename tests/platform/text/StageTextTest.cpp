@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -21,6 +23,40 @@ using platform::text::StageText;
 using platform::text::StageTextEvent;
 
 namespace {
+
+// Keys pressed as a player presses them, each down and up, through the
+// stage's queue: "Left", "S-Home" (with Shift), "C-V" (with Ctrl); "=abc"
+// types "abc".
+void pressKeys(platform::NativeStage& stage, const std::string& keys) {
+    const std::pair<const char*, uint32_t> named[] = {
+        {"Left", Keyboard::LEFT},  {"Right", Keyboard::RIGHT},    {"Up", Keyboard::UP},
+        {"Down", Keyboard::DOWN},  {"Home", Keyboard::HOME},      {"End", Keyboard::END},
+        {"Del", Keyboard::DELETE}, {"Bksp", Keyboard::BACKSPACE}, {"Enter", Keyboard::ENTER},
+    };
+    std::istringstream words(keys);
+    for (std::string word; words >> word;) {
+        if (word[0] == '=') {
+            NativeEvent typed;
+            typed.type = NativeEventType::TEXT_INPUT;
+            typed.text = word.substr(1);
+            stage.post(typed);
+            continue;
+        }
+        NativeEvent event;
+        event.shiftKey = word.starts_with("S-");
+        event.ctrlKey = word.starts_with("C-");
+        if (event.shiftKey || event.ctrlKey) word = word.substr(2);
+        event.keyCode = word.size() == 1 ? static_cast<uint32_t>(word[0]) : 0;
+        for (const auto& [name, code] : named)
+            if (word == name) event.keyCode = code;
+        ASSERT_NE(event.keyCode, 0u) << word;
+        for (const char* phase : {NativeEventType::KEY_DOWN, NativeEventType::KEY_UP}) {
+            event.type = phase;
+            stage.post(event);
+        }
+    }
+    stage.pumpEvents();
+}
 
 // An input on a native stage that is never opened: the keyboard arrives as
 // synthetic events through the stage's queue, as the devices feed it.
@@ -121,6 +157,62 @@ TEST_F(StageTextTest, EditsAtTheCaret) {
     EXPECT_EQ(input.selectionActiveIndex(), 0);
 }
 
+TEST_F(StageTextTest, ShiftExtendsTheSelectionAndPlainArrowsCollapseIt) {
+    // Single-line cases start from "HELLO", multi-line ones from three lines
+    // in equal advances ("abc", "xy", "long line"); the selection given as
+    // (anchor, active).
+    struct Case {
+        bool multiline;
+        int32_t anchor, active;
+        const char* keys;
+        int32_t wantAnchor, wantActive;
+        const char* wantText;
+    };
+    const Case cases[] = {
+        {false, 5, 5, "S-Left S-Left", 5, 3, "HELLO"},
+        {false, 5, 5, "S-Left S-Left S-Right", 5, 4, "HELLO"},
+        {false, 2, 2, "S-Left S-Left S-Left", 2, 0, "HELLO"},  // not beyond the text
+        {false, 3, 3, "S-Right S-Right S-Right", 3, 5, "HELLO"},
+        {false, 2, 2, "S-Home", 2, 0, "HELLO"},
+        {false, 4, 1, "S-End", 4, 5, "HELLO"},  // the active end passes the anchor
+        {false, 2, 2, "C-A", 0, 5, "HELLO"},
+        {false, 1, 4, "Left", 1, 1, "HELLO"},
+        {false, 4, 1, "Left", 1, 1, "HELLO"},
+        {false, 1, 4, "Right", 4, 4, "HELLO"},
+        {false, 4, 1, "Right", 4, 4, "HELLO"},
+        {false, 5, 5, "S-Left S-Left Bksp", 3, 3, "HEL"},
+        {false, 0, 0, "S-Right S-Right Del", 0, 0, "LLO"},
+        {false, 5, 5, "C-A =J", 1, 1, "J"},
+        {false, 1, 1, "S-Right S-Right =ipp", 4, 4, "HippLO"},
+        {true, 2, 2, "S-Down", 2, 6, "abc\nxy\nlong line"},
+        {true, 2, 2, "S-Down S-Down", 2, 9, "abc\nxy\nlong line"},
+        {true, 9, 9, "S-Up S-Up", 9, 2, "abc\nxy\nlong line"},
+        {true, 5, 5, "S-Home", 5, 4, "abc\nxy\nlong line"},
+        {true, 5, 5, "S-End", 5, 6, "abc\nxy\nlong line"},
+        {true, 0, 0, "C-A", 0, 16, "abc\nxy\nlong line"},
+        {true, 2, 2, "S-Down S-End Del", 2, 2, "ab\nlong line"},
+    };
+    for (const Case& c : cases) {
+        StageText edited({c.multiline});
+        edited.stage(&native);
+        edited.fontFamily("Courier");
+        edited.fontSize(16);
+        edited.viewPort({0, 0, 400, 200});
+        edited.text(c.multiline ? "abc\nxy\nlong line" : "HELLO");
+        edited.selectRange(c.anchor, c.active);
+        edited.assignFocus();
+        int changes = 0;
+        edited.addEventListener("change", platform::Function([&] { ++changes; }));
+        pressKeys(native, c.keys);
+        const std::string name = std::string(c.keys) + (c.multiline ? " (lines)" : "");
+        EXPECT_EQ(edited.selectionAnchorIndex(), c.wantAnchor) << name;
+        EXPECT_EQ(edited.selectionActiveIndex(), c.wantActive) << name;
+        EXPECT_EQ(edited.text(), c.wantText) << name;
+        EXPECT_EQ(changes, edited.text() == (c.multiline ? "abc\nxy\nlong line" : "HELLO") ? 0 : 1)
+            << name;
+    }
+}
+
 TEST_F(StageTextTest, LimitsWhatCanBeTyped) {
     input.maxChars(5);
     input.assignFocus();
@@ -140,6 +232,22 @@ TEST_F(StageTextTest, LimitsWhatCanBeTyped) {
     input.restrict("^0-9");
     type("x9y");
     EXPECT_EQ(input.text(), "1 Bxy");
+
+    // Typed over a selection: a character not allowed leaves it, and the
+    // rest fits what maxChars leaves beside the selection.
+    input.text("");
+    input.restrict("A-Z");
+    type("ABCDE");
+    input.selectRange(1, 3);
+    type("1");
+    EXPECT_EQ(input.text(), "ABCDE");
+    EXPECT_EQ(input.selectionActiveIndex(), 3);
+    input.maxChars(5);
+    type("XYZ");
+    EXPECT_EQ(input.text(), "AXYDE");
+    input.maxChars(0);
+    input.restrict("");
+    input.text("1 Bxy");
 
     input.editable(false);
     type("Q");
@@ -386,6 +494,62 @@ TEST_F(StageTextClipboardTest, CtrlVPastesOneLineOrKeepsTheLines) {
     mStage.post(paste);
     mStage.pumpEvents();
     EXPECT_EQ(lines.text(), "two\nlines and\nmore");
+}
+
+TEST_F(StageTextClipboardTest, CopyCutAndPasteKeepToTheSelectionAndMaxChars) {
+    // The clipboard holds "old" at the start of every case; the text is set
+    // before maxChars, which does not cut it.
+    struct Case {
+        const char* name;
+        bool multiline;
+        bool password;
+        bool editable;
+        int32_t maxChars;
+        const char* text;
+        int32_t anchor, active;
+        const char* keys;
+        const char* wantText;
+        const char* wantClipboard;
+        int changes;
+    };
+    const Case cases[] = {
+        {"copy", false, false, true, 0, "HELLO", 1, 4, "C-C", "HELLO", "ELL", 0},
+        {"copy backwards", false, false, true, 0, "HELLO", 4, 1, "C-C", "HELLO", "ELL", 0},
+        {"cut", false, false, true, 0, "HELLO", 4, 1, "C-X", "HO", "ELL", 1},
+        {"shift and cut", false, false, true, 0, "HELLO", 5, 5, "S-Left S-Left C-X", "HEL", "LO",
+         1},
+        {"nothing selected", false, false, true, 0, "HELLO", 2, 2, "C-C C-X", "HELLO", "old", 0},
+        {"all, cut, paste twice", false, false, true, 8, "HELLO", 5, 5, "C-A C-X C-V C-V",
+         "HELLOHEL", "HELLO", 3},
+        {"paste over a selection", false, false, true, 4, "HELLO", 1, 4, "C-V", "HolO", "old", 1},
+        {"a password copies nothing", false, true, true, 0, "HELLO", 0, 5, "C-C C-X", "HELLO",
+         "old", 0},
+        {"a password takes a paste", false, true, true, 0, "HELLO", 0, 5, "C-V", "old", "old", 1},
+        {"read-only copies", false, false, false, 0, "HELLO", 1, 4, "C-C", "HELLO", "ELL", 0},
+        {"read-only does not cut", false, false, false, 0, "HELLO", 1, 4, "C-X", "HELLO", "old", 0},
+        {"lines", true, false, true, 0, "ab\ncd", 1, 4, "C-X", "ad", "b\nc", 1},
+        {"lines, all", true, false, true, 0, "ab\ncd", 0, 0, "C-A C-C", "ab\ncd", "ab\ncd", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SDL_SetClipboardText("old"), 0) << SDL_GetError();
+        StageText input({c.multiline});
+        input.stage(&mStage);
+        input.text(c.text);
+        input.maxChars(c.maxChars);
+        input.displayAsPassword(c.password);
+        input.editable(c.editable);
+        input.selectRange(c.anchor, c.active);
+        input.assignFocus();
+        int changes = 0;
+        input.addEventListener("change", platform::Function([&] { ++changes; }));
+        pressKeys(mStage, c.keys);
+        EXPECT_EQ(input.text(), c.wantText) << c.name;
+        EXPECT_EQ(platform::NativeStage::clipboardText(), c.wantClipboard) << c.name;
+        EXPECT_EQ(changes, c.changes) << c.name;
+        EXPECT_LE(std::max(input.selectionAnchorIndex(), input.selectionActiveIndex()),
+                  static_cast<int32_t>(input.text().size()))
+            << c.name;
+    }
 }
 
 }  // namespace
