@@ -137,6 +137,20 @@ int Files::removeStaleTemporaries(const fs::path& directory) {
     return removed;
 }
 
+std::optional<std::string> Files::setAside(const fs::path& path, std::string* error) {
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    std::string aside = name + ".corrupt";
+    for (int n = 1; fs::exists(path.parent_path() / aside, ec); ++n)
+        aside = name + ".corrupt" + std::to_string(n);
+    fs::rename(path, path.parent_path() / aside, ec);
+    if (ec) {
+        if (error) *error = ec.message();
+        return std::nullopt;
+    }
+    return aside;
+}
+
 void Files::setStorageDirectory(fs::path directory) {
     storageOverride() = std::move(directory);
 }

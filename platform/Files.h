@@ -67,6 +67,13 @@ public:
     // (the storage directory does it on its first use in a process); answers
     // how many were removed.
     static int removeStaleTemporaries(const std::filesystem::path& directory);
+    // Moves a saved file that cannot be read out of the way before the next
+    // save replaces it: to "<name>.corrupt" in its folder, or "<name>.corrupt1",
+    // "2", ... when that exists, so that no earlier copy is ever replaced.
+    // Answers the new file name, or nothing (and why in `error`) when the
+    // file could not be renamed.
+    static std::optional<std::string> setAside(const std::filesystem::path& path,
+                                               std::string* error = nullptr);
     static bool isTemporaryName(const std::string& fileName);
 
 private:

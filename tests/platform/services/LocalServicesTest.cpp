@@ -89,15 +89,29 @@ TEST_F(LocalGameServicesTest, KeepsProgressAndScoresAcrossRuns) {
     EXPECT_TRUE(make()->progress().empty());
 }
 
-TEST_F(LocalGameServicesTest, AFileThatIsNotOursIsIgnoredAndReplacedOnTheNextWrite) {
-    ASSERT_TRUE(platform::Files::writeAtomic(file(), std::string_view("[1, 2")));
+TEST_F(LocalGameServicesTest, AFileThatIsNotOursIsSetAsideBeforeTheNextWrite) {
+    // Not JSON, JSON but no object, and too large to be read at all.
+    const std::string damaged[] = {"[1, 2", "[1]",
+                                   std::string(LocalGameServices::MAX_FILE_BYTES + 1, ' ')};
+    const auto aside = dir.path() / "gameservices.json.corrupt";
     name = "Ada";
-    platform::TraceCapture trace;
-    auto services = make();
-    EXPECT_TRUE(trace.contains("is not a game-services file"));
-    EXPECT_TRUE(services->progress().empty());
-    services->submitAchievement("a1", 100);
-    EXPECT_EQ(make()->progress().at("a1"), 100);
+    for (const auto& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 8));
+        std::filesystem::remove(aside);
+        ASSERT_TRUE(platform::Files::writeAtomic(file(), text));
+        platform::TraceCapture trace;
+        auto services = make();
+        EXPECT_TRUE(trace.contains("kept as gameservices.json.corrupt"));
+        EXPECT_TRUE(services->progress().empty());
+        services->submitAchievement("a1", 100);
+        EXPECT_EQ(make()->progress().at("a1"), 100);
+        EXPECT_TRUE(testsupport::readFile(aside) == text) << "the damaged file is kept whole";
+    }
+    // A later damaged file is kept beside the earlier one, never over it.
+    ASSERT_TRUE(platform::Files::writeAtomic(file(), std::string_view("{")));
+    make();
+    EXPECT_TRUE(testsupport::readFile(aside) == damaged[2]);
+    EXPECT_EQ(testsupport::readFile(dir.path() / "gameservices.json.corrupt1"), "{");
 }
 
 TEST(UrlTest, OnlyWebAddressesAreOpenedAndTheDefaultOnlyLogsThem) {
