@@ -24,6 +24,10 @@ public:
     // game plays on without saving and the log says why once.
     static std::optional<std::string> checkStorageDirectory();
     static bool storageUsable();
+    // Whether `path` lies in the storage directory found unusable: a write
+    // there fails and was reported at start-up, so its writer says nothing
+    // more. A folder lost later is not known here: its failures are logged.
+    static bool inUnusableStorage(const std::filesystem::path& path);
 
     // The installation directory, where "assets/" lives: beside the
     // executable's build tree by default, or set by --assets-dir.

@@ -139,6 +139,8 @@ bool FileIO::saveStringToFile(const std::string& fileData, const std::string& fi
 bool FileIO::appendStringToFile(const std::string& fileData, const std::string& fileName) {
     auto stream = getFileStream(fileName, MODE_APPEND);
     if (!stream) {
+        // A data folder that cannot be used was reported once at start-up.
+        if (storagePath(fileName) && !platform::Files::storageUsable()) return false;
         platform::trace("FileIO.appendStringToFile(): ERROR >> Stream open failed");
         return false;
     }

@@ -141,6 +141,9 @@ bool LocalGameServices::save() const {
     for (const auto& [id, percent] : mProgress) json["achievements"][id] = percent;
     json["scores"] = mScores;
     if (Files::writeAtomic(mFile, json.dump(1))) return true;
+    // Without a data folder (said once at start-up) the progress is kept
+    // for this run only, as the rest of the game's is.
+    if (Files::inUnusableStorage(mFile)) return true;
     trace("LocalGameServices: could not write " + mFile.string());
     return false;
 }

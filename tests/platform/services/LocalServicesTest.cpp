@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,48 @@ TEST(LocalSharingTest, SavesThePictureAndTheMessageSideBySide) {
     EXPECT_EQ(platform::Files::readText(dir.path() / "shares" / "share1.txt"),
               std::optional<std::string>("Twitter\nI just scored 5 points\n"));
     EXPECT_TRUE(trace.contains("share2.png"));
+}
+
+// Game services and sharing write into the data folder: into one found
+// unusable at the start they say nothing (the start-up line did), and the
+// game services keep the run's progress; a folder lost later is reported.
+TEST(DataFolderTest, AnUnusableFolderIsNotReportedAgainButALostOneIs) {
+    testsupport::TempDir dir;
+    const auto data = dir.path() / "data";
+    const platform::BitmapData picture(2, 2, false, 0xFF112233);
+    for (const bool fromTheStart : {true, false}) {
+        SCOPED_TRACE(fromTheStart ? "unusable from the start" : "lost during play");
+        std::filesystem::remove_all(data);
+        if (fromTheStart) std::ofstream(data) << "in the way";
+        platform::Files::setStorageDirectory(data);
+        ASSERT_EQ(platform::Files::checkStorageDirectory().has_value(), fromTheStart);
+        LocalGameServices services(data / "gameservices.json", [] { return "Ada"; }, {});
+        platform::services::LocalSharing sharing(data / "shares");
+        if (!fromTheStart) {
+            std::filesystem::remove_all(data);
+            std::ofstream(data) << "lost";
+        }
+        std::vector<std::string> events;
+        for (const char* type : {"submitScoreSucceeded", "submitScoreFailed"})
+            services.addEventListener(
+                type, [&events](const GameServicesEvent& e) { events.push_back(e.type); });
+
+        platform::TraceCapture trace;
+        services.submitScore(10, "", 0);
+        services.submitScore(20, "", 0);
+        sharing.share("Twitter", "I just scored 20 points", picture);
+        EXPECT_EQ(services.scores(), (std::vector<int32_t>{10, 20}));
+        if (fromTheStart) {
+            EXPECT_EQ(trace.lines(), std::vector<std::string>{});
+            EXPECT_EQ(events,
+                      (std::vector<std::string>{"submitScoreSucceeded", "submitScoreSucceeded"}));
+            EXPECT_EQ(testsupport::readFile(data), "in the way");
+        } else {
+            EXPECT_TRUE(trace.contains("LocalGameServices: could not write"));
+            EXPECT_TRUE(trace.contains("Sharing failed"));
+            EXPECT_EQ(events, (std::vector<std::string>{"submitScoreFailed", "submitScoreFailed"}));
+        }
+    }
 }
 
 }  // namespace
