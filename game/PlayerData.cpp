@@ -8,6 +8,7 @@
 #include "foundation/utils/FileIO.h"
 #include "foundation/utils/Numbers.h"
 #include "game/world/GameServices.h"
+#include "platform/Files.h"
 #include "platform/Trace.h"
 
 namespace delvaroon {
@@ -131,7 +132,10 @@ bool PlayerData::save() {
     if (!mDataChanged) return true;
     platform::trace("PlayerData.save(): saving data");
     if (!kel::utils::FileIO::saveStringToFile(toString(), mDataFile, false)) {
-        platform::trace("PlayerData.save(): ERROR >> progress not saved, kept for the next save");
+        // A data folder that cannot be used was reported once at start-up.
+        if (platform::Files::storageUsable())
+            platform::trace(
+                "PlayerData.save(): ERROR >> progress not saved, kept for the next save");
         return false;
     }
     mDataChanged = false;

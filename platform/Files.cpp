@@ -113,6 +113,10 @@ bool Files::storageUsable() {
     return !unusableStorage() || *unusableStorage() != storageOverride().value_or(defaultStorage());
 }
 
+bool Files::inUnusableStorage(const fs::path& path) {
+    return !storageUsable() && isInside(path, *unusableStorage());
+}
+
 bool Files::isTemporaryName(const std::string& fileName) {
     const auto at = fileName.rfind(".tmp");
     if (at == std::string::npos || at == 0 || at + 4 == fileName.size()) return false;
@@ -135,6 +139,20 @@ int Files::removeStaleTemporaries(const fs::path& directory) {
         trace("Removed " + std::to_string(removed) +
               " temporary file(s) of interrupted writes in " + directory.filename().string());
     return removed;
+}
+
+std::optional<std::string> Files::setAside(const fs::path& path, std::string* error) {
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    std::string aside = name + ".corrupt";
+    for (int n = 1; fs::exists(path.parent_path() / aside, ec); ++n)
+        aside = name + ".corrupt" + std::to_string(n);
+    fs::rename(path, path.parent_path() / aside, ec);
+    if (ec) {
+        if (error) *error = ec.message();
+        return std::nullopt;
+    }
+    return aside;
 }
 
 void Files::setStorageDirectory(fs::path directory) {
@@ -255,7 +273,7 @@ bool Files::syncFileSystem(const fs::path& folder) {
 bool Files::writeReplacing(const fs::path& path, std::span<const uint8_t> bytes, bool sync,
                            std::string* error) {
     // Into a data folder known to be unusable: said once at start-up.
-    const bool known = !storageUsable() && isInside(path, *unusableStorage());
+    const bool known = inUnusableStorage(path);
     const std::optional<std::string> reason =
         known ? "the data folder " + unusableStorage()->string() + " cannot be used"
               : writeThroughTemporary(path, bytes, sync);

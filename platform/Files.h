@@ -24,6 +24,10 @@ public:
     // game plays on without saving and the log says why once.
     static std::optional<std::string> checkStorageDirectory();
     static bool storageUsable();
+    // Whether `path` lies in the storage directory found unusable: a write
+    // there fails and was reported at start-up, so its writer says nothing
+    // more. A folder lost later is not known here: its failures are logged.
+    static bool inUnusableStorage(const std::filesystem::path& path);
 
     // The installation directory, where "assets/" lives: beside the
     // executable's build tree by default, or set by --assets-dir.
@@ -67,6 +71,13 @@ public:
     // (the storage directory does it on its first use in a process); answers
     // how many were removed.
     static int removeStaleTemporaries(const std::filesystem::path& directory);
+    // Moves a saved file that cannot be read out of the way before the next
+    // save replaces it: to "<name>.corrupt" in its folder, or "<name>.corrupt1",
+    // "2", ... when that exists, so that no earlier copy is ever replaced.
+    // Answers the new file name, or nothing (and why in `error`) when the
+    // file could not be renamed.
+    static std::optional<std::string> setAside(const std::filesystem::path& path,
+                                               std::string* error = nullptr);
     static bool isTemporaryName(const std::string& fileName);
 
 private:

@@ -139,6 +139,8 @@ bool FileIO::saveStringToFile(const std::string& fileData, const std::string& fi
 bool FileIO::appendStringToFile(const std::string& fileData, const std::string& fileName) {
     auto stream = getFileStream(fileName, MODE_APPEND);
     if (!stream) {
+        // A data folder that cannot be used was reported once at start-up.
+        if (storagePath(fileName) && !platform::Files::storageUsable()) return false;
         platform::trace("FileIO.appendStringToFile(): ERROR >> Stream open failed");
         return false;
     }
@@ -172,15 +174,9 @@ void FileIO::folderScan(const fs::path& folder, std::vector<std::string>& list, 
 std::optional<std::string> FileIO::setAside(const std::string& fileName) {
     const auto path = storagePath(fileName);
     if (!path) return std::nullopt;
-    std::error_code ec;
-    std::string aside = fileName + ".corrupt";
-    for (int n = 1; fs::exists(platform::Files::storageDirectory() / aside, ec); ++n)
-        aside = fileName + ".corrupt" + std::to_string(n);
-    fs::rename(*path, platform::Files::storageDirectory() / aside, ec);
-    if (ec) {
-        platform::trace("FileIO.setAside(): cannot rename " + fileName + ": " + ec.message());
-        return std::nullopt;
-    }
+    std::string error;
+    auto aside = platform::Files::setAside(*path, &error);
+    if (!aside) platform::trace("FileIO.setAside(): cannot rename " + fileName + ": " + error);
     return aside;
 }
 

@@ -12,10 +12,7 @@
 
 namespace platform::services {
 
-namespace {
-// The file holds a few hundred entries at most.
-constexpr size_t MAX_FILE_BYTES = 1 << 20;
-}  // namespace
+namespace fs = std::filesystem;
 
 LocalGameServices::LocalGameServices(std::filesystem::path file,
                                      std::function<std::string()> playerName,
@@ -114,10 +111,18 @@ void LocalGameServices::showLeaderboardView(const std::string&) {
 void LocalGameServices::load() {
     std::string error;
     const auto text = Files::readText(mFile, MAX_FILE_BYTES, &error);
-    if (!text) return;
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        trace("LocalGameServices: " + mFile.string() + " is not a game-services file, ignored");
+    std::error_code ec;
+    const bool tooLarge =
+        !text && fs::is_regular_file(mFile, ec) && fs::file_size(mFile, ec) > MAX_FILE_BYTES && !ec;
+    if (!text && !tooLarge) return;  // none yet
+    const auto json = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (tooLarge || json.is_discarded() || !json.is_object()) {
+        // Kept for the player rather than replaced by the next save.
+        const auto aside = Files::setAside(mFile);
+        trace(
+            "LocalGameServices: " + mFile.string() +
+            (tooLarge ? " is larger than any game-services file" : " is not a game-services file") +
+            ", kept as " + aside.value_or("(could not be renamed)"));
         return;
     }
     if (const auto it = json.find("achievements"); it != json.end() && it->is_object())
@@ -136,6 +141,9 @@ bool LocalGameServices::save() const {
     for (const auto& [id, percent] : mProgress) json["achievements"][id] = percent;
     json["scores"] = mScores;
     if (Files::writeAtomic(mFile, json.dump(1))) return true;
+    // Without a data folder (said once at start-up) the progress is kept
+    // for this run only, as the rest of the game's is.
+    if (Files::inUnusableStorage(mFile)) return true;
     trace("LocalGameServices: could not write " + mFile.string());
     return false;
 }

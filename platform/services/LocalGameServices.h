@@ -18,6 +18,8 @@ namespace platform::services {
 class LocalGameServices : public GameServicesController {
 public:
     static constexpr size_t MAX_SCORES = 100;
+    // The file holds a few hundred entries at most: a larger one is not ours.
+    static constexpr std::uintmax_t MAX_FILE_BYTES = 1 << 20;
 
     // How often a sign-in that found no player name is tried again.
     static constexpr double RETRY_MS = 1000;

@@ -13,6 +13,8 @@ LocalSharing::LocalSharing(std::filesystem::path folder) : mFolder(std::move(fol
 
 void LocalSharing::share(const std::string& service, const std::string& message,
                          const BitmapData& image) {
+    // Into a data folder that cannot be used (said once at start-up).
+    if (Files::inUnusableStorage(mFolder)) return;
     std::error_code error;
     std::filesystem::create_directories(mFolder, error);
     int n = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -409,6 +410,83 @@ TEST(EndToEnd, AKillDuringPlayKeepsTheLastFinishedRunsProgress) {
     EXPECT_NE(restarted.log.find("    gamesPlayed=1"), std::string::npos) << restarted.log;
     EXPECT_EQ(restarted.log.find("unreadable progress file"), std::string::npos);
     EXPECT_EQ(readFile(dir.path() / "data" / "playerdata.txt"), progress);
+}
+
+namespace {
+
+// The lines of `log` that `other` does not hold, each run's folder named
+// "<dir>".
+std::vector<std::string> linesNotIn(const GameRun& run, const fs::path& dir, const GameRun& other,
+                                    const fs::path& otherDir) {
+    const auto named = [](std::string log, const std::string& folder) {
+        for (auto at = log.find(folder); at != std::string::npos; at = log.find(folder, at))
+            log.replace(at, folder.size(), "<dir>");
+        return log;
+    };
+    const auto lines = fields(named(run.log, dir.string()), '\n');
+    const auto known = fields(named(other.log, otherDir.string()), '\n');
+    std::vector<std::string> extra;
+    for (const auto& line : lines)
+        if (std::find(known.begin(), known.end(), line) == known.end()) extra.push_back(line);
+    return extra;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+// A game played through a crash, a typed name and a posted score: every save
+// of it (progress, highscores, game services, the backend's stores) into a
+// data folder that cannot be used from the start is covered by the one line
+// that says so, while a folder lost during play is reported once per file.
+TEST(EndToEnd, AnUnusableDataFolderIsReportedOnceAndALostOneOncePerFile) {
+    const std::string script = std::string(kFirstFlight) + kAfterTheCrash;
+    testsupport::TempDir usable, blocked, lost;
+    std::ofstream(blocked.path() / "data") << "in the way";
+    auto usableRun = std::async(std::launch::async, [&] {
+        return runGame(usable.path(), script, 1700, "7", usable.path() / "shot.png");
+    });
+    auto blockedRun = std::async(std::launch::async, [&] {
+        return runGame(blocked.path(), script, 1700, "7", blocked.path() / "shot.png");
+    });
+
+    // The folder is replaced by a file once the ship flies, long before the
+    // crash is saved.
+    const fs::path data = lost.path() / "data";
+    std::ofstream(lost.path() / "play.txt", std::ios::binary) << script;
+    const fs::path log = lost.path() / "log.txt";
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"" +
+        (testsupport::binaryDir() / "delvaroon").string() +
+        "\" --headless --fixed-step --size 320x480 --seed 7 --frames 1700 --data-dir \"" +
+        data.string() + "\" --input-script \"" + (lost.path() / "play.txt").string() + "\" > \"" +
+        log.string() + "\" 2>&1 & pid=$!; for i in $(seq 3000); do grep -q 'Change to FLYING' \"" +
+        log.string() + "\" && break; sleep 0.02; done; rm -rf \"" + data.string() +
+        "\"; echo lost > \"" + data.string() + "\"; wait $pid";
+    const int status = std::system(command.c_str());
+    const std::string lostLog = readFile(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << lostLog;
+    ASSERT_NE(lostLog.find("DelvaroonGame.endGame()"), std::string::npos) << lostLog;
+    EXPECT_EQ(countOf(lostLog, "Data folder "), 0) << lostLog;
+    for (const char* file : {"playerdata.txt", "highscores.txt", "gameservices.json"})
+        EXPECT_EQ(countOf(lostLog, "Files.writeAtomic(): cannot create " + (data / file).string()),
+                  1)
+            << file << "\n"
+            << lostLog;
+
+    const GameRun good = usableRun.get(), bad = blockedRun.get();
+    ASSERT_EQ(good.exitCode, 0) << good.log;
+    ASSERT_EQ(bad.exitCode, 0) << bad.log;
+    expectInOrder(bad.log, {"PlayerData.save(): saving data",
+                            "GameOver.postScore(): score=", "GameCenter.submitAchievement(): "});
+    EXPECT_EQ(linesNotIn(bad, blocked.path(), good, usable.path()),
+              std::vector<std::string>{"Data folder <dir>/data cannot be used (Not a directory): "
+                                       "the game plays on without saving"});
+    EXPECT_EQ(readFile(blocked.path() / "data"), "in the way");
 }
 
 namespace {

@@ -93,6 +93,17 @@ TEST_F(FileIOTest, FailedSaveIsReported) {
     EXPECT_EQ(readRaw("keep.txt/inside"), "old");
 }
 
+TEST_F(FileIOTest, AFolderUnusableFromTheStartIsNotReportedAgain) {
+    std::ofstream(file("data")) << "in the way";
+    platform::Files::setStorageDirectory(file("data"));
+    ASSERT_TRUE(platform::Files::checkStorageDirectory().has_value());
+    platform::TraceCapture trace;
+    EXPECT_FALSE(FileIO::saveStringToFile("x", "highscores.txt", false));
+    EXPECT_FALSE(FileIO::appendStringToFile("x", "logfile.txt"));
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{});
+    EXPECT_EQ(readRaw("data"), "in the way");
+}
+
 TEST_F(FileIOTest, AppendAndFolderScan) {
     EXPECT_TRUE(FileIO::appendStringToFile("a\n", "log.txt"));
     EXPECT_TRUE(FileIO::appendStringToFile("b\n", "log.txt"));

@@ -198,6 +198,31 @@ TEST_F(PlayerDataTest, AFailedSaveStaysUnsaved) {
     EXPECT_FALSE(data.dataChanged());
 }
 
+TEST_F(PlayerDataTest, AFolderUnusableFromTheStartIsNotReportedAgainButALostOneIs) {
+    const auto data = mDir.path() / "data";
+    for (const bool fromTheStart : {true, false}) {
+        SCOPED_TRACE(fromTheStart ? "unusable from the start" : "lost during play");
+        std::filesystem::remove_all(data);
+        if (fromTheStart) std::ofstream(data) << "in the way";
+        platform::Files::setStorageDirectory(data);
+        ASSERT_EQ(platform::Files::checkStorageDirectory().has_value(), fromTheStart);
+        PlayerData player(mServices);
+        player.load();
+        if (!fromTheStart) {
+            std::filesystem::remove_all(data);
+            std::ofstream(data) << "lost";
+        }
+        platform::TraceCapture trace;
+        player.addCrystals(5);
+        EXPECT_FALSE(player.save());
+        EXPECT_TRUE(player.dataChanged()) << "kept for the next save";
+        if (fromTheStart)
+            EXPECT_EQ(trace.lines(), std::vector<std::string>{"PlayerData.save(): saving data"});
+        else
+            EXPECT_TRUE(trace.contains("PlayerData.save(): ERROR"));
+    }
+}
+
 TEST_F(PlayerDataTest, UpgradesAreBoughtByThePriceTable) {
     PlayerData data(mServices);
     data.addCrystals(399);

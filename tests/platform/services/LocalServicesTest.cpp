@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -89,15 +90,29 @@ TEST_F(LocalGameServicesTest, KeepsProgressAndScoresAcrossRuns) {
     EXPECT_TRUE(make()->progress().empty());
 }
 
-TEST_F(LocalGameServicesTest, AFileThatIsNotOursIsIgnoredAndReplacedOnTheNextWrite) {
-    ASSERT_TRUE(platform::Files::writeAtomic(file(), std::string_view("[1, 2")));
+TEST_F(LocalGameServicesTest, AFileThatIsNotOursIsSetAsideBeforeTheNextWrite) {
+    // Not JSON, JSON but no object, and too large to be read at all.
+    const std::string damaged[] = {"[1, 2", "[1]",
+                                   std::string(LocalGameServices::MAX_FILE_BYTES + 1, ' ')};
+    const auto aside = dir.path() / "gameservices.json.corrupt";
     name = "Ada";
-    platform::TraceCapture trace;
-    auto services = make();
-    EXPECT_TRUE(trace.contains("is not a game-services file"));
-    EXPECT_TRUE(services->progress().empty());
-    services->submitAchievement("a1", 100);
-    EXPECT_EQ(make()->progress().at("a1"), 100);
+    for (const auto& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 8));
+        std::filesystem::remove(aside);
+        ASSERT_TRUE(platform::Files::writeAtomic(file(), text));
+        platform::TraceCapture trace;
+        auto services = make();
+        EXPECT_TRUE(trace.contains("kept as gameservices.json.corrupt"));
+        EXPECT_TRUE(services->progress().empty());
+        services->submitAchievement("a1", 100);
+        EXPECT_EQ(make()->progress().at("a1"), 100);
+        EXPECT_TRUE(testsupport::readFile(aside) == text) << "the damaged file is kept whole";
+    }
+    // A later damaged file is kept beside the earlier one, never over it.
+    ASSERT_TRUE(platform::Files::writeAtomic(file(), std::string_view("{")));
+    make();
+    EXPECT_TRUE(testsupport::readFile(aside) == damaged[2]);
+    EXPECT_EQ(testsupport::readFile(dir.path() / "gameservices.json.corrupt1"), "{");
 }
 
 TEST(UrlTest, OnlyWebAddressesAreOpenedAndTheDefaultOnlyLogsThem) {
@@ -126,6 +141,48 @@ TEST(LocalSharingTest, SavesThePictureAndTheMessageSideBySide) {
     EXPECT_EQ(platform::Files::readText(dir.path() / "shares" / "share1.txt"),
               std::optional<std::string>("Twitter\nI just scored 5 points\n"));
     EXPECT_TRUE(trace.contains("share2.png"));
+}
+
+// Game services and sharing write into the data folder: into one found
+// unusable at the start they say nothing (the start-up line did), and the
+// game services keep the run's progress; a folder lost later is reported.
+TEST(DataFolderTest, AnUnusableFolderIsNotReportedAgainButALostOneIs) {
+    testsupport::TempDir dir;
+    const auto data = dir.path() / "data";
+    const platform::BitmapData picture(2, 2, false, 0xFF112233);
+    for (const bool fromTheStart : {true, false}) {
+        SCOPED_TRACE(fromTheStart ? "unusable from the start" : "lost during play");
+        std::filesystem::remove_all(data);
+        if (fromTheStart) std::ofstream(data) << "in the way";
+        platform::Files::setStorageDirectory(data);
+        ASSERT_EQ(platform::Files::checkStorageDirectory().has_value(), fromTheStart);
+        LocalGameServices services(data / "gameservices.json", [] { return "Ada"; }, {});
+        platform::services::LocalSharing sharing(data / "shares");
+        if (!fromTheStart) {
+            std::filesystem::remove_all(data);
+            std::ofstream(data) << "lost";
+        }
+        std::vector<std::string> events;
+        for (const char* type : {"submitScoreSucceeded", "submitScoreFailed"})
+            services.addEventListener(
+                type, [&events](const GameServicesEvent& e) { events.push_back(e.type); });
+
+        platform::TraceCapture trace;
+        services.submitScore(10, "", 0);
+        services.submitScore(20, "", 0);
+        sharing.share("Twitter", "I just scored 20 points", picture);
+        EXPECT_EQ(services.scores(), (std::vector<int32_t>{10, 20}));
+        if (fromTheStart) {
+            EXPECT_EQ(trace.lines(), std::vector<std::string>{});
+            EXPECT_EQ(events,
+                      (std::vector<std::string>{"submitScoreSucceeded", "submitScoreSucceeded"}));
+            EXPECT_EQ(testsupport::readFile(data), "in the way");
+        } else {
+            EXPECT_TRUE(trace.contains("LocalGameServices: could not write"));
+            EXPECT_TRUE(trace.contains("Sharing failed"));
+            EXPECT_EQ(events, (std::vector<std::string>{"submitScoreFailed", "submitScoreFailed"}));
+        }
+    }
 }
 
 }  // namespace
