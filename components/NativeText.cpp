@@ -152,6 +152,8 @@ void NativeText::removedFromStage() {
 void NativeText::freeze() {
     const engine::geom::Rectangle r = getViewPortRectangle();
     const platform::text::ViewPort& view = st->viewPort();
+    // An input of no size shows nothing: there is no picture to take.
+    if (view.width < 1 || view.height < 1) return;
     auto bitmap = std::make_shared<platform::BitmapData>(
         static_cast<int>(view.width), static_cast<int>(view.height), true, 0xFFFFFFFF);
     st->drawViewPortToBitmapData(*bitmap);

@@ -216,7 +216,11 @@ void StageText::stage(NativeStage* value) {
 }
 
 void StageText::viewPort(const ViewPort& value) {
-    mViewPort = value;
+    // A place or size that is no number of pixels counts as 0: such a
+    // viewport shows nothing rather than asking layout and pictures to
+    // measure with it.
+    const auto pixels = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    mViewPort = {pixels(value.x), pixels(value.y), pixels(value.width), pixels(value.height)};
     touch();
 }
 

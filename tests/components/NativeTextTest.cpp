@@ -111,6 +111,14 @@ TEST_F(NativeTextTest, FreezeSwapsTheInputForAStillPicture) {
     EXPECT_EQ(text->snapshot(), nullptr);
     EXPECT_EQ(text->numChildren(), 0);
     EXPECT_TRUE(text->stageText().visible());
+
+    // An input of no width (none, or not a number) has no picture to take.
+    for (double width : {0.0, std::nan("")}) {
+        text->width(width);
+        text->freeze();
+        EXPECT_EQ(text->snapshot(), nullptr) << width;
+        EXPECT_TRUE(text->stageText().visible()) << width;
+    }
 }
 
 TEST_F(NativeTextTest, DrawsInNativePixelsWhateverTheOverlaysScale) {

@@ -181,8 +181,10 @@ std::shared_ptr<platform::BitmapData> TextField::renderText(double scale,
         height = std::ceil(textHeight + 4);
         field.height(height);
     }
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
+    // A size that is not a number, or endless, gives the smallest bitmap, as
+    // a size below one pixel does.
+    if (!(width >= 1) || !std::isfinite(width)) width = 1;
+    if (!(height >= 1) || !std::isfinite(height)) height = 1;
 
     double xOffset = 0;
     if (hAlign == utils::HAlign::LEFT)

@@ -236,6 +236,12 @@ TEST_F(SystemTextTest, BitmapSizeFollowsContentScaleAndTruncation) {
     auto odd = std::make_shared<TextField>(100, 20, "x");
     odd->width(100.7);
     EXPECT_EQ(odd->width(), 100);
+    // Sizes that are no number of pixels give the smallest bitmap.
+    for (double size : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        auto unsized = std::make_shared<TextField>(size, size, "x");
+        EXPECT_EQ(unsized->width(), 1) << size;
+        EXPECT_EQ(unsized->height(), 1) << size;
+    }
 }
 
 TEST_F(SystemTextTest, AutoSizeAndFilterOffsetsMoveTheTextBounds) {

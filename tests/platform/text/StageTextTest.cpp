@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -337,6 +338,16 @@ TEST_F(StageTextTest, ListenerMayDisposeTheInputDuringItsEvent) {
 }
 
 TEST_F(StageTextTest, DrawsItsViewportAndABlinkingCaret) {
+    EXPECT_THROW(
+        {
+            platform::BitmapData bitmap(10, 10);
+            input.drawViewPortToBitmapData(bitmap);
+        },
+        platform::IllegalOperationError);
+    // A viewport that is no number of pixels is none.
+    input.viewPort({std::nan(""), 20, HUGE_VAL, std::nan("")});
+    EXPECT_EQ(input.viewPort().x, 0);
+    EXPECT_EQ(input.viewPort().width, 0);
     EXPECT_THROW(
         {
             platform::BitmapData bitmap(10, 10);
