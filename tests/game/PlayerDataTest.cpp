@@ -202,10 +202,7 @@ TEST_F(PlayerDataTest, AFolderUnusableFromTheStartIsNotReportedAgainButALostOneI
     const auto data = mDir.path() / "data";
     for (const bool fromTheStart : {true, false}) {
         SCOPED_TRACE(fromTheStart ? "unusable from the start" : "lost during play");
-        std::filesystem::remove_all(data);
-        if (fromTheStart) std::ofstream(data) << "in the way";
-        platform::Files::setStorageDirectory(data);
-        ASSERT_EQ(platform::Files::checkStorageDirectory().has_value(), fromTheStart);
+        ASSERT_EQ(testsupport::useDataFolder(data, fromTheStart), fromTheStart);
         PlayerData player(mServices);
         player.load();
         if (!fromTheStart) {

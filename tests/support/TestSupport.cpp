@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Timers.h"
 #include "platform/media/SoundMixer.h"
 
@@ -56,6 +57,13 @@ long processMemoryMb(int pid, const std::string& field) {
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool useDataFolder(const std::filesystem::path& folder, bool unusableFromTheStart) {
+    std::filesystem::remove_all(folder);
+    if (unusableFromTheStart) std::ofstream(folder) << "in the way";
+    platform::Files::setStorageDirectory(folder);
+    return platform::Files::checkStorageDirectory().has_value();
 }
 
 std::filesystem::path binaryDir() {

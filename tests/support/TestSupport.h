@@ -41,6 +41,11 @@ std::filesystem::path binaryDir();
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// Makes `folder` (emptied first) the data folder: unusable from the start,
+// a file "in the way" standing in its place, or usable until the test takes
+// it away. Answers whether the start-up check found it unusable.
+bool useDataFolder(const std::filesystem::path& folder, bool unusableFromTheStart);
+
 // A memory figure of a process's status, "VmRSS:" (resident now) or
 // "VmHWM:" (the peak so far), in MB; -1 when it cannot be read. `pid` 0 is
 // this process.

@@ -152,10 +152,7 @@ TEST(DataFolderTest, AnUnusableFolderIsNotReportedAgainButALostOneIs) {
     const platform::BitmapData picture(2, 2, false, 0xFF112233);
     for (const bool fromTheStart : {true, false}) {
         SCOPED_TRACE(fromTheStart ? "unusable from the start" : "lost during play");
-        std::filesystem::remove_all(data);
-        if (fromTheStart) std::ofstream(data) << "in the way";
-        platform::Files::setStorageDirectory(data);
-        ASSERT_EQ(platform::Files::checkStorageDirectory().has_value(), fromTheStart);
+        ASSERT_EQ(testsupport::useDataFolder(data, fromTheStart), fromTheStart);
         LocalGameServices services(data / "gameservices.json", [] { return "Ada"; }, {});
         platform::services::LocalSharing sharing(data / "shares");
         if (!fromTheStart) {
