@@ -83,9 +83,13 @@ function(delv_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} delv_testsupport delv_keeploaded GTest::gtest GTest::gmock)
   delv_warnings(${name})
-  # Sanitizers slow the longest tests (a whole world flown through) several
-  # times over: they get more time there, not less checking.
-  set(timeout 120)
+  # A limit only catches a hang: CI runs on whatever machine is at hand,
+  # shared with other builds and perhaps of two cores, so every test gets
+  # far more than it takes on a busy one (the longest of the default kind,
+  # a few seconds on an idle machine, took nearly two minutes beside a
+  # build that loaded every core). Sanitizers slow the longest tests
+  # several times over: they get more time there, not less checking.
+  set(timeout 300)
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
   endif()

@@ -385,17 +385,21 @@ TEST(EndToEnd, AKillDuringPlayKeepsTheLastFinishedRunsProgress) {
     const std::string progress = readFile(dir.path() / "data" / "playerdata.txt");
     ASSERT_EQ(fields(progress, ';').at(0), "Zed");
 
-    // The next run is killed outright while the ship is in the air.
+    // The next run is killed outright while the ship is in the air. It is
+    // watched for as long as it runs, however slow the machine: the random
+    // sleeps between frames keep the flight seconds long whatever the
+    // processor's speed, and the frame count ends a run that never flies.
     std::ofstream(dir.path() / "play.txt", std::ios::binary) << kFirstFlight;
     const fs::path log = dir.path() / "killed.txt";
     const std::string command =
         "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"" +
         (testsupport::binaryDir() / "delvaroon").string() +
-        "\" --headless --fixed-step --size 320x480 --seed 9 --frames 100000 --data-dir \"" +
+        "\" --headless --fixed-step --size 320x480 --seed 9 --frame-sleep 20 --frames 2000 "
+        "--data-dir \"" +
         (dir.path() / "data").string() + "\" --input-script \"" +
         (dir.path() / "play.txt").string() + "\" > \"" + log.string() +
-        "\" 2>&1 & pid=$!; for i in $(seq 600); do grep -q 'Change to FLYING' \"" + log.string() +
-        "\" && break; sleep 0.02; done; kill -9 $pid; wait $pid";
+        "\" 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q 'Change to FLYING' \"" +
+        log.string() + "\"; do sleep 0.02; done; kill -9 $pid 2>/dev/null; wait $pid";
     std::system(command.c_str());
     const std::string killed = readFile(log);
     ASSERT_NE(killed.find("Change to FLYING"), std::string::npos) << killed;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
@@ -92,9 +93,14 @@ Replay play(const fs::path& dir, const std::string& seed, int frameSleep = 0,
 
 }  // namespace
 
+// The runs of a test are processes of their own, started side by side: the
+// slow one's sleeps pass while the others draw.
 TEST(Replay, TheSameSeedAndScriptGiveTheSameFramesAndFiles) {
     testsupport::TempDir first, second, other;
-    const Replay a = play(first.path(), "7");
+    auto runA = std::async(std::launch::async, [&] { return play(first.path(), "7"); });
+    auto runB = std::async(std::launch::async, [&] { return play(second.path(), "7", 20); });
+    auto runC = std::async(std::launch::async, [&] { return play(other.path(), "8"); });
+    const Replay a = runA.get(), b = runB.get(), c = runC.get();
     ASSERT_EQ(a.exitCode, 0) << a.log;
 
     // The script really plays the whole session.
@@ -124,7 +130,6 @@ TEST(Replay, TheSameSeedAndScriptGiveTheSameFramesAndFiles) {
     // Sound completions, the scores service's refusals and every other thing
     // that happens in real time land on the same frames however long the
     // frames take.
-    const Replay b = play(second.path(), "7", 20);
     ASSERT_EQ(b.exitCode, 0) << b.log;
     ASSERT_EQ(b.frameHashes.size(), a.frameHashes.size());
     for (std::size_t i = 0; i < a.frameHashes.size(); ++i)
@@ -132,7 +137,6 @@ TEST(Replay, TheSameSeedAndScriptGiveTheSameFramesAndFiles) {
     EXPECT_EQ(b.saved, a.saved);
 
     // Another seed is another cave from the title view on.
-    const Replay c = play(other.path(), "8");
     ASSERT_EQ(c.exitCode, 0) << c.log;
     ASSERT_EQ(c.frameHashes.size(), a.frameHashes.size());
     std::size_t differing = 0;
@@ -149,11 +153,14 @@ TEST(Replay, ASlowUnevenMachineFliesTheFirstFlightAlike) {
         readFile(testsupport::sourceDir() / "tests/fixtures/app/flight-to-the-first-pad.txt");
     constexpr int kFlightFrames = 990;
     testsupport::TempDir fast, slow;
-    const Replay a = play(fast.path(), "44", 0, script, kFlightFrames);
+    auto runA = std::async(std::launch::async,
+                           [&] { return play(fast.path(), "44", 0, script, kFlightFrames); });
+    auto runB = std::async(std::launch::async,
+                           [&] { return play(slow.path(), "44", 20, script, kFlightFrames); });
+    const Replay a = runA.get(), b = runB.get();
     ASSERT_EQ(a.exitCode, 0) << a.log;
     ASSERT_NE(a.log.find("PlayerShip.changeFlightState(): Change to FLYING"), std::string::npos)
         << a.log;
-    const Replay b = play(slow.path(), "44", 20, script, kFlightFrames);
     ASSERT_EQ(b.exitCode, 0) << b.log;
     ASSERT_EQ(a.frameHashes.size(), static_cast<std::size_t>(kFlightFrames));
     ASSERT_EQ(b.frameHashes.size(), a.frameHashes.size());

@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         // Let nothing still in flight reach the next test.
-        pumpUntil([] { return platform::activeHttpCount() == 0; }, 3000);
+        pumpUntil([] { return platform::activeHttpCount() == 0; });
         backend::Backend::resetForRestart();
         platform::clearAllTimers();
         if (HasFailure())
@@ -45,7 +45,7 @@ protected:
 
     // A new process: everything in memory is dropped, the disk stays.
     void restart() {
-        pumpUntil([] { return platform::activeHttpCount() == 0; }, 3000);
+        pumpUntil([] { return platform::activeHttpCount() == 0; });
         backend::Backend::resetForRestart();
         platform::clearAllTimers();
     }
@@ -60,7 +60,7 @@ protected:
     int queueLength() { return backend::Backend::service()->queue().length(); }
 
     // Waits until the queue is idle: drained or stopped on a failure.
-    bool waitForQueue(int timeout = 5000) {
+    bool waitForQueue(int timeout = kPatienceMilliseconds) {
         auto service = backend::Backend::service();
         auto stopped = std::make_shared<bool>(false);
         platform::Function listener([stopped] { *stopped = true; });

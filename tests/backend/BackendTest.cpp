@@ -306,7 +306,7 @@ TEST_F(BackendTest, FaultsKeepOrDropTheQueuedRequest) {
         EXPECT_EQ(Backend::service()->retryDelay() > 0, c.outcome == Outcome::Retried);
         // Back to normal: a kept request goes out at the next trigger.
         mServer.setFault(F::None);
-        pumpUntil([] { return platform::activeHttpCount() == 0; }, 3000);
+        pumpUntil([] { return platform::activeHttpCount() == 0; });
         if (kept) {
             Backend::processQueue();
             ASSERT_TRUE(waitForQueue());

@@ -105,7 +105,7 @@ TEST_F(BackendTest, OversizedAndInflatingAnswersFailCleanly) {
                                 error = e;
                                 done = true;
                             }));
-        ASSERT_TRUE(pumpUntil([&] { return done; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
         EXPECT_EQ(error.rfind("Invalid response from Backend server: ", 0), 0u) << error;
         // Far below the 64 MB that the bombs inflate to.
         EXPECT_LT(peakKilobytes() - before, 32 * 1024);
@@ -133,7 +133,8 @@ TEST_F(BackendTest, AnInflatingAnswerIsReadBetweenFramesNotWithinOne) {
                         }));
     // The main loop's passes: the frame that receives the answer does not
     // wait for its body to be inflated.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
     while (failedAt < 0 && std::chrono::steady_clock::now() < end) {
         ++frame;
         if (platform::pumpHttp() > 0 && answeredAt < 0) answeredAt = frame;

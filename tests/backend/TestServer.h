@@ -116,8 +116,13 @@ private:
     int mNextTag = 1;
 };
 
+// How long a wait for what a local round trip brings may last before it
+// counts as never: far beyond the milliseconds it takes, so that a busy
+// machine is not taken for a fault. A wait that ends early costs nothing.
+inline constexpr int kPatienceMilliseconds = 60000;
+
 // Pumps HTTP and timers until `done` answers true or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
+bool pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds = kPatienceMilliseconds);
 // Pumps for a while (lets answers that should not come arrive).
 void pumpFor(int milliseconds);
 

@@ -69,7 +69,9 @@ TEST_F(SoundObjectTest, ChannelsLoopsAndMusic) {
 
 TEST_F(SoundObjectTest, CompletionEndsPlaying) {
     mSound->play();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The sound lasts a fraction of a second: a busy machine has room many
+    // times over, and the wait ends as soon as the sound does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (mSound->isPlaying() && std::chrono::steady_clock::now() < deadline) {
         platform::SoundMixer::dispatchCompletions();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

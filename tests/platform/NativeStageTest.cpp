@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,70 +52,113 @@ GLuint compiledShader(GLenum kind, const char* source) {
 
 }  // namespace
 
-// Run by PresentedFramesDoNotPileUpInTheDriver in a process of its own.
-TEST_F(NativeStageTest, DISABLED_PresentManyFrames) {
-    const GLuint program = glCreateProgram();
-    const GLuint vs = compiledShader(GL_VERTEX_SHADER, R"(#version 330 core
+// Draws frames whose every draw changes a shader constant (a new state for
+// the driver each time) and presents them; with `finish`, each frame is also
+// waited for, so that nothing can stay queued in the driver whatever the
+// present does. Prints how far resident memory rose over the frames after a
+// warm-up, for PresentedFramesDoNotPileUpInTheDriver to read.
+class PresentManyFramesTest : public NativeStageTest {
+protected:
+    void presentFrames(bool finish) {
+        const GLuint program = glCreateProgram();
+        const GLuint vs = compiledShader(GL_VERTEX_SHADER, R"(#version 330 core
         const vec2 corners[3] = vec2[3](vec2(-1, -1), vec2(1, -1), vec2(0, 1));
         void main() { gl_Position = vec4(corners[gl_VertexID] * 0.1, 0, 1); })");
-    const GLuint fs = compiledShader(GL_FRAGMENT_SHADER, R"(#version 330 core
+        const GLuint fs = compiledShader(GL_FRAGMENT_SHADER, R"(#version 330 core
         uniform vec4 uConstants[128];
         uniform int uPick;
         out vec4 colour;
         void main() { colour = uConstants[uPick]; })");
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    ASSERT_TRUE(linked);
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glUseProgram(program);
-    const GLint pick = glGetUniformLocation(program, "uPick");
-    const auto frames = [&](int count) {
-        for (int frame = 0; frame < count; ++frame) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            // Every draw changes a constant: each one is a new state for the driver.
-            for (int draw = 0; draw < 20; ++draw) {
-                glUniform1i(pick, draw);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        ASSERT_TRUE(linked);
+        GLuint vao = 0;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glUseProgram(program);
+        const GLint pick = glGetUniformLocation(program, "uPick");
+        const auto frames = [&](int count) {
+            for (int frame = 0; frame < count; ++frame) {
+                glClear(GL_COLOR_BUFFER_BIT);
+                for (int draw = 0; draw < 20; ++draw) {
+                    glUniform1i(pick, draw);
+                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                }
+                mStage.present();
+                if (finish) glFinish();
             }
-            mStage.present();
-        }
-    };
-    frames(100);
-    const long before = testsupport::processMemoryMb(0, "VmRSS:");
-    frames(1500);
-    const long grown = testsupport::processMemoryMb(0, "VmHWM:") - before;
-    // 30,000 draws with 2 KB of constants each: piled up, they hold over
-    // ten megabytes in the driver; drawn frame by frame, next to nothing.
-    EXPECT_LT(grown, 6) << "resident memory grew by " << grown << " MB from " << before << " MB";
-    glUseProgram(0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    glDeleteProgram(program);
+        };
+        frames(100);
+        const long before = testsupport::processMemoryMb(0, "VmRSS:");
+        frames(1500);
+        const long grown = testsupport::processMemoryMb(0, "VmHWM:") - before;
+        ASSERT_GE(before, 0);
+        std::printf("grown %ld MB from %ld MB\n", grown, before);
+        glUseProgram(0);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        glDeleteProgram(program);
+    }
+};
+
+// Run by PresentedFramesDoNotPileUpInTheDriver in processes of their own.
+TEST_F(PresentManyFramesTest, DISABLED_Presented) {
+    presentFrames(false);
+}
+TEST_F(PresentManyFramesTest, DISABLED_PresentedAndFinished) {
+    presentFrames(true);
 }
 
-// A frame is drawn when it is presented, also on the headless surface whose
-// swap does nothing: the driver must not keep frames of commands (and a
-// copy of the shader constants of every draw) until its own buffers fill.
-// The software driver's rasterizer threads are off in that process, as their
-// queue of frames in flight follows the machine's load.
-TEST(NativeStagePresent, PresentedFramesDoNotPileUpInTheDriver) {
+namespace {
+
+// The growth that a PresentManyFramesTest run in a process of its own
+// prints; -1 (and a failure) when the run fails.
+long grownInAProcessOfItsOwn(const std::string& test) {
     const std::string command = "LP_NUM_THREADS=0 /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_also_run_disabled_tests "
-                                "--gtest_filter=NativeStageTest.DISABLED_PresentManyFrames 2>&1";
+                                "--gtest_filter=PresentManyFramesTest." +
+                                test + " 2>&1";
     FILE* child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
+    EXPECT_NE(child, nullptr);
+    if (!child) return -1;
     std::string output;
     char buffer[512];
     while (fgets(buffer, sizeof buffer, child)) output += buffer;
     const int status = pclose(child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    long grown = -1;
+    const auto at = output.find("grown ");
+    if (at != std::string::npos) grown = std::strtol(output.c_str() + at + 6, nullptr, 10);
+    const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                        output.find("[  PASSED  ] 1 test") != std::string::npos;
+    EXPECT_TRUE(passed && grown >= 0) << output;
+    return passed ? grown : -1;
+}
+
+}  // namespace
+
+// A frame is drawn when it is presented, also on the headless surface whose
+// swap does nothing: the driver must not keep frames of commands (and a
+// copy of the shader constants of every draw) until its own buffers fill.
+// 30,000 draws with 2 KB of constants each, piled up, hold over ten
+// megabytes in the driver. The same frames, each waited for, are the
+// baseline: what the allocator and any instrumentation of the build add
+// shows in both runs alike, and only what the driver keeps back differs.
+// The software driver's rasterizer threads are off in both processes, as
+// their queue of frames in flight follows the machine's load.
+TEST(NativeStagePresent, PresentedFramesDoNotPileUpInTheDriver) {
+    const long baseline = grownInAProcessOfItsOwn("DISABLED_PresentedAndFinished");
+    const long presented = grownInAProcessOfItsOwn("DISABLED_Presented");
+    ASSERT_GE(baseline, 0);
+    ASSERT_GE(presented, 0);
+    // Half of what the piled-up frames hold.
+    constexpr long kHeldBackMb = 5;
+    EXPECT_LT(presented - baseline, kHeldBackMb)
+        << "resident memory grew by " << presented << " MB over the presented frames, by "
+        << baseline << " MB over the same frames each waited for";
 }
 
 TEST_F(NativeStageTest, InjectedInputReachesListenersByPriority) {

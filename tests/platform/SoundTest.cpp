@@ -182,6 +182,6 @@ TEST(SoundTest, LongFileInTheMixersFormatIsPlayedFromTheFile) {
     ASSERT_TRUE(channel);
     bool completed = false;
     channel->setOnSoundComplete([&](SoundChannel&) { completed = true; });
-    ASSERT_TRUE(testsupport::pumpSoundsUntil([&] { return completed; }, 3.0));
+    ASSERT_TRUE(testsupport::pumpSoundsUntil([&] { return completed; }));
     EXPECT_EQ(channel->position(), sound->length());
 }

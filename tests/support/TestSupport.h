@@ -52,8 +52,10 @@ bool useDataFolder(const std::filesystem::path& folder, bool unusableFromTheStar
 long processMemoryMb(int pid, const std::string& field);
 
 // Runs the main loop's timers and sound completions (in real time) until
-// `done` answers true; false when `seconds` pass first.
-bool pumpSoundsUntil(const std::function<bool()>& done, double seconds = 5.0);
+// `done` answers true; false when `seconds` pass first. The sounds waited
+// for last a fraction of a second: the default leaves a busy machine room
+// many times over, and a wait that ends early costs nothing.
+bool pumpSoundsUntil(const std::function<bool()>& done, double seconds = 60.0);
 
 // A touch-screen event of one finger as SDL reports it (window-relative
 // position 0..1), for pushing into the window's queue.

@@ -45,7 +45,7 @@ protected:
         controller->registerScreen(std::make_shared<ui::UIScreen>(*mEngine, assets()), "menu");
     }
     void TearDown() override {
-        backendtest::pumpUntil([] { return platform::activeHttpCount() == 0; }, 3000);
+        backendtest::pumpUntil([] { return platform::activeHttpCount() == 0; });
         backend::Backend::resetForRestart();
         controller.reset();
         screen.reset();
@@ -54,7 +54,7 @@ protected:
     // The backend client's answers come through the main loop's HTTP pump;
     // the manual clock of the fixture is not involved.
     bool waitForAnswer() {
-        return backendtest::pumpUntil([&] { return !screen->scoresLoading(); }, 5000);
+        return backendtest::pumpUntil([&] { return !screen->scoresLoading(); });
     }
 
     kel::utils::HighscoreTable table{50};

@@ -1,7 +1,7 @@
 // Worlds generated from the cave's own maps (the build's generated map file
-// and tile table), for many seeds: every world is built, and a ship can fly
-// from the start pad to the surface, reaching every placed pad on the way
-// with the fuel of a fresh ship.
+// and tile table), for 10,000 seeds in ten shards that ctest runs side by
+// side: every world is built, and a ship can fly from the start pad to the
+// surface, reaching every placed pad on the way with the fuel of a fresh ship.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +27,9 @@ constexpr double CHUNK = 960;
 // most 3.4 points per frame step.
 constexpr double FRESH_FUEL = 2000;
 constexpr double MAX_SPEED = 3.4;
+// Building a world costs most of the time; a shard is a few seconds' work.
+constexpr int kShards = 10;
+constexpr int kSeedsPerShard = 1000;
 
 // Flight through one chunk as the world built it (its map, mirrored or not),
 // between a row of the opening below and above it: the chunks above and
@@ -43,7 +46,7 @@ struct ChunkFlight {
 
 }  // namespace
 
-class GeneratedCaveTest : public worldtest::WorldTest {
+class GeneratedCaveTest : public worldtest::WorldTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         const auto assets = testsupport::binaryDir() / "assets";
@@ -99,11 +102,11 @@ protected:
     std::map<std::pair<std::string, bool>, ChunkFlight> mFlights;
 };
 
-TEST_F(GeneratedCaveTest, EveryWorldFliesFromTheStartPadToTheSurfaceAndReachesEveryPad) {
-    const int seeds = 10000;
+TEST_P(GeneratedCaveTest, EveryWorldFliesFromTheStartPadToTheSurfaceAndReachesEveryPad) {
+    const int first = GetParam() * kSeedsPerShard + 1;
     int failures = 0;
     double longestLeg = 0;
-    for (int seed = 1; seed <= seeds && failures < 5; ++seed) {
+    for (int seed = first; seed < first + kSeedsPerShard && failures < 5; ++seed) {
         mServices.level = 1 + seed % 5;
         ASSERT_NO_THROW(createWorld(static_cast<uint32_t>(seed))) << "seed " << seed;
         const int32_t start = mWorld->startChunk();
@@ -162,3 +165,5 @@ TEST_F(GeneratedCaveTest, EveryWorldFliesFromTheStartPadToTheSurfaceAndReachesEv
     // surface) within a fresh ship's fuel, at full speed.
     EXPECT_LE(longestLeg / MAX_SPEED, FRESH_FUEL) << "longest leg " << longestLeg << " points";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedCaveTest, ::testing::Range(0, kShards));
