@@ -459,7 +459,8 @@ TEST(EndToEnd, AnUnusableDataFolderIsReportedOnceAndALostOneOncePerFile) {
     });
 
     // The folder is replaced by a file once the ship flies, long before the
-    // crash is saved.
+    // crash is saved (the wait for the flight allows five minutes: a busy
+    // machine starts the game slowly).
     const fs::path data = lost.path() / "data";
     std::ofstream(lost.path() / "play.txt", std::ios::binary) << script;
     const fs::path log = lost.path() / "log.txt";
@@ -468,7 +469,7 @@ TEST(EndToEnd, AnUnusableDataFolderIsReportedOnceAndALostOneOncePerFile) {
         (testsupport::binaryDir() / "delvaroon").string() +
         "\" --headless --fixed-step --size 320x480 --seed 7 --frames 1700 --data-dir \"" +
         data.string() + "\" --input-script \"" + (lost.path() / "play.txt").string() + "\" > \"" +
-        log.string() + "\" 2>&1 & pid=$!; for i in $(seq 3000); do grep -q 'Change to FLYING' \"" +
+        log.string() + "\" 2>&1 & pid=$!; for i in $(seq 15000); do grep -q 'Change to FLYING' \"" +
         log.string() + "\" && break; sleep 0.02; done; rm -rf \"" + data.string() +
         "\"; echo lost > \"" + data.string() + "\"; wait $pid";
     const int status = std::system(command.c_str());
