@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/store/SharedObject.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace backend;
 using namespace backendtest;
@@ -29,10 +29,13 @@ std::string clientStoreText() {
     return text.str();
 }
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// Forgets the process's peak of resident memory: from now on, "VmHWM:" is
+// the peak since this call.
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
 }
 
 }  // namespace
@@ -94,21 +97,37 @@ TEST_F(BackendTest, OversizedAndInflatingAnswersFailCleanly) {
     init(mServer.baseURL());
     ASSERT_TRUE(waitForQueue());
     const std::string cacheKey = "leaderboards/highscores?t=allTime";
-    for (F fault : {F::Oversized, F::BodyBomb, F::GzipBomb}) {
-        SCOPED_TRACE(int(fault));
+    // Loads the scores from an answer with `fault`: the error, and how far
+    // resident memory rose meanwhile (MB).
+    const auto load = [&](F fault, std::string& error) {
         mServer.setFault(fault);
-        const long before = peakKilobytes();
-        std::string error;
+        EXPECT_TRUE(resetPeakMemory());
+        const long before = testsupport::processMemoryMb(0, "VmRSS:");
         bool done = false;
         Backend::loadScores("highscores", TimeScope::ALL_TIME, nullptr,
                             platform::Function([&](std::string e) {
                                 error = e;
                                 done = true;
                             }));
-        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        EXPECT_TRUE(pumpUntil([&] { return done; }));
+        return testsupport::processMemoryMb(0, "VmHWM:") - before;
+    };
+    // The baseline: a body of the most the client inflates, read in full
+    // (zeros are no JSON). What the allocator and any instrumentation of the
+    // build add to reading that much shows in every run alike.
+    std::string error;
+    const long full = load(F::FullBody, error);
+    EXPECT_EQ(error.rfind("Invalid response from Backend server: ", 0), 0u) << error;
+    EXPECT_FALSE(Backend::service()->cache().containsKey(cacheKey));
+    // A bomb is read no further: half of what it holds beyond the limit
+    // would show.
+    constexpr long kBeyondMb = (TestServer::BOMB_BYTES - RestService::MAX_BODY_BYTES) / 2 >> 20;
+    for (F fault : {F::Oversized, F::BodyBomb, F::GzipBomb}) {
+        SCOPED_TRACE(int(fault));
+        const long grown = load(fault, error);
         EXPECT_EQ(error.rfind("Invalid response from Backend server: ", 0), 0u) << error;
-        // Far below the 64 MB that the bombs inflate to.
-        EXPECT_LT(peakKilobytes() - before, 32 * 1024);
+        EXPECT_LT(grown - full, kBeyondMb) << "resident memory rose by " << grown << " MB, by "
+                                           << full << " MB for a body of the most the client reads";
         EXPECT_FALSE(Backend::service()->cache().containsKey(cacheKey));
     }
     // A proper answer afterwards is read and cached.

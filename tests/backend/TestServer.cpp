@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "backend/RestService.h"
 #include "backend/utils/Base64.h"
 #include "backend/utils/DateUtil.h"
 #include "platform/Timers.h"
@@ -55,15 +56,23 @@ std::string deflateZeros(std::size_t size, int windowBits) {
     return out;
 }
 
+// An answer envelope whose zlib body inflates to `size` zero bytes.
+std::string zerosEnvelope(std::size_t size) {
+    const std::string zlib = deflateZeros(size, 15);
+    Json envelope{
+        {"status", 200},
+        {"headers", Json{{"X-Content-Encoding", "zlib"}}},
+        {"body", Base64::encodeByteArray(std::vector<uint8_t>(zlib.begin(), zlib.end()))}};
+    return envelope.dump();
+}
+
 const std::string& bodyBomb() {
-    static const std::string answer = [] {
-        const std::string zlib = deflateZeros(TestServer::BOMB_BYTES, 15);
-        Json envelope{
-            {"status", 200},
-            {"headers", Json{{"X-Content-Encoding", "zlib"}}},
-            {"body", Base64::encodeByteArray(std::vector<uint8_t>(zlib.begin(), zlib.end()))}};
-        return envelope.dump();
-    }();
+    static const std::string answer = zerosEnvelope(TestServer::BOMB_BYTES);
+    return answer;
+}
+
+const std::string& fullBody() {
+    static const std::string answer = zerosEnvelope(backend::RestService::MAX_BODY_BYTES);
     return answer;
 }
 
@@ -103,6 +112,7 @@ void TestServer::start() {
     // Made before any request, so that they cost nothing while one is measured.
     bodyBomb();
     gzipBomb();
+    fullBody();
     mServer->Post("/api", [this](const httplib::Request& request, httplib::Response& response) {
         int outer = 200;
         std::string text = handle(request.body, outer);
@@ -228,6 +238,8 @@ std::string TestServer::handle(const std::string& body, int& outerStatus) {
             return "<!DOCTYPE html><html><body><h1>Sign in to the network</h1></body></html>";
         case Fault::BodyBomb:
             return bodyBomb();
+        case Fault::FullBody:
+            return fullBody();
         case Fault::Oversized:
         case Fault::GzipBomb:
             return "";

@@ -40,6 +40,7 @@ public:
         Oversized,      // an answer of OVERSIZED_BYTES
         BodyBomb,       // an envelope whose zlib body inflates to BOMB_BYTES
         GzipBomb,       // an HTTP answer whose gzip encoding inflates to BOMB_BYTES
+        FullBody,       // an envelope whose zlib body inflates to the most the client reads
         DeepEnvelope,   // an envelope nested 100,000 levels deep
         DeepBody,       // a zlib body nested 100,000 levels deep
         HugeStatus,     // "status": 1e300
