@@ -281,8 +281,9 @@ TEST_F(BackendTest, FaultsKeepOrDropTheQueuedRequest) {
         {F::MissingStatus, Outcome::Retried, 200}, {F::BadEncoding, Outcome::Retried, 200},
         {F::BrokenJson, Outcome::Retried, 200},    {F::Html, Outcome::Retried, 200},
     };
-    platform::HttpLoader::setTimeoutMilliseconds(400);
-    mServer.slowMilliseconds = 1000;
+    // Only the slow answer is given up on, long before it comes: every other
+    // one has all the time that a busy machine needs.
+    mServer.slowMilliseconds = 3000;
     init(mServer.baseURL());
     ASSERT_TRUE(waitForQueue());
     for (const auto& c : cases) {
@@ -290,8 +291,10 @@ TEST_F(BackendTest, FaultsKeepOrDropTheQueuedRequest) {
         mTrace->clear();
         mServer.clearReceived();
         mServer.setFault(c.fault);
+        platform::HttpLoader::setTimeoutMilliseconds(c.fault == F::Slow ? 400 : 30000);
         Backend::postScore("highscores", 100, "Ann");
         ASSERT_TRUE(waitForQueue());
+        platform::HttpLoader::setTimeoutMilliseconds(30000);
         const bool kept = c.outcome != Outcome::Dropped;
         EXPECT_EQ(queueLength(), kept ? 1 : 0);
         const std::string status = "HttpStatus: " + std::to_string(c.status);

@@ -60,7 +60,8 @@ TEST(HttpLoader, RefusedAndSlowConnectionsReportStatusZero) {
 
     server.start();
     server.setFault(TestServer::Fault::Slow);
-    server.slowMilliseconds = 800;
+    // Given up on long before it comes, however busy the machine.
+    server.slowMilliseconds = 3000;
     platform::HttpLoader::setTimeoutMilliseconds(200);
     Result slow;
     post(server.baseURL(), "{}", slow);
