@@ -24,6 +24,29 @@ namespace {
 
 NativeStage* sCurrent = nullptr;
 
+// The punctuation keys the runtime names: by what the key means in the
+// layout, and by its place (as on a US layout).
+struct Punctuation {
+    SDL_Keycode key;
+    SDL_Scancode place;
+    uint32_t code;
+};
+constexpr Punctuation kPunctuation[] = {
+    {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, Keyboard::SEMICOLON},
+    {SDLK_EQUALS, SDL_SCANCODE_EQUALS, Keyboard::EQUAL},
+    {SDLK_COMMA, SDL_SCANCODE_COMMA, Keyboard::COMMA},
+    {SDLK_MINUS, SDL_SCANCODE_MINUS, Keyboard::MINUS},
+    {SDLK_PERIOD, SDL_SCANCODE_PERIOD, Keyboard::PERIOD},
+    {SDLK_SLASH, SDL_SCANCODE_SLASH, Keyboard::SLASH},
+    {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, Keyboard::BACKQUOTE},
+    {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, Keyboard::LEFTBRACKET},
+    {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, Keyboard::BACKSLASH},
+    // The ISO keyboard's key in the backslash's place.
+    {SDLK_UNKNOWN, SDL_SCANCODE_NONUSHASH, Keyboard::BACKSLASH},
+    {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, Keyboard::RIGHTBRACKET},
+    {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, Keyboard::QUOTE},
+};
+
 // The runtime's code of the key in a place of the keyboard (as on a US
 // layout), for keys whose character it has no code for.
 uint32_t toKeyCodeByPlace(SDL_Scancode code) {
@@ -31,35 +54,10 @@ uint32_t toKeyCodeByPlace(SDL_Scancode code) {
         return static_cast<uint32_t>(code - SDL_SCANCODE_A + 'A');
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
         return static_cast<uint32_t>(code - SDL_SCANCODE_1 + '1');
-    switch (code) {
-        case SDL_SCANCODE_0:
-            return '0';
-        case SDL_SCANCODE_SEMICOLON:
-            return Keyboard::SEMICOLON;
-        case SDL_SCANCODE_EQUALS:
-            return Keyboard::EQUAL;
-        case SDL_SCANCODE_COMMA:
-            return Keyboard::COMMA;
-        case SDL_SCANCODE_MINUS:
-            return Keyboard::MINUS;
-        case SDL_SCANCODE_PERIOD:
-            return Keyboard::PERIOD;
-        case SDL_SCANCODE_SLASH:
-            return Keyboard::SLASH;
-        case SDL_SCANCODE_GRAVE:
-            return Keyboard::BACKQUOTE;
-        case SDL_SCANCODE_LEFTBRACKET:
-            return Keyboard::LEFTBRACKET;
-        case SDL_SCANCODE_BACKSLASH:
-        case SDL_SCANCODE_NONUSHASH:  // the ISO keyboard's key in that place
-            return Keyboard::BACKSLASH;
-        case SDL_SCANCODE_RIGHTBRACKET:
-            return Keyboard::RIGHTBRACKET;
-        case SDL_SCANCODE_APOSTROPHE:
-            return Keyboard::QUOTE;
-        default:
-            return 0;
-    }
+    if (code == SDL_SCANCODE_0) return '0';
+    for (const Punctuation& key : kPunctuation)
+        if (key.place == code) return key.code;
+    return 0;
 }
 
 // By what the key means in the keyboard's layout (an AZERTY keyboard's A is
@@ -141,28 +139,6 @@ uint32_t toKeyCode(SDL_Keycode key, SDL_Scancode code) {
             return Keyboard::NUM_LOCK;
         case SDLK_SCROLLLOCK:
             return Keyboard::SCROLL_LOCK;
-        case SDLK_SEMICOLON:
-            return Keyboard::SEMICOLON;
-        case SDLK_EQUALS:
-            return Keyboard::EQUAL;
-        case SDLK_COMMA:
-            return Keyboard::COMMA;
-        case SDLK_MINUS:
-            return Keyboard::MINUS;
-        case SDLK_PERIOD:
-            return Keyboard::PERIOD;
-        case SDLK_SLASH:
-            return Keyboard::SLASH;
-        case SDLK_BACKQUOTE:
-            return Keyboard::BACKQUOTE;
-        case SDLK_LEFTBRACKET:
-            return Keyboard::LEFTBRACKET;
-        case SDLK_BACKSLASH:
-            return Keyboard::BACKSLASH;
-        case SDLK_RIGHTBRACKET:
-            return Keyboard::RIGHTBRACKET;
-        case SDLK_QUOTE:
-            return Keyboard::QUOTE;
         case SDLK_AC_BACK:
             return Keyboard::BACK;
         case SDLK_MENU:
@@ -170,6 +146,8 @@ uint32_t toKeyCode(SDL_Keycode key, SDL_Scancode code) {
         default:
             break;
     }
+    for (const Punctuation& named : kPunctuation)
+        if (named.key != SDLK_UNKNOWN && named.key == key) return named.code;
     // Keys without a character (SDL marks them) stay 0 when unnamed.
     const bool character = (key & SDLK_SCANCODE_MASK) == 0 && key > SDLK_SPACE;
     return character ? toKeyCodeByPlace(code) : 0;
